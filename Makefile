@@ -1,0 +1,60 @@
+# One entry point: `make run` sets up and starts the engine, `make test`
+# sets up, builds and runs every test.
+BUILD := build
+FUZZ_BUILD := build-fuzz
+SANITIZE_BUILD := build-sanitize
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 120
+
+# Debian packages the build, the tests, the fuzzers and the benchmarks need.
+PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: deps build run test fuzz-build fuzz sanitize bench clean
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+		echo "Installing:$$missing"; \
+		$(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/vexo -count games 12
+
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -DVEXO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Unit and program tests of both builds, then every fuzz target replaying
+# its corpus under the sanitizers.
+test: build fuzz-build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Each target fuzzes for FUZZ_SECONDS from a copy of its corpus; findings
+# are written to $(FUZZ_BUILD)/findings.
+fuzz: fuzz-build
+	@mkdir -p $(FUZZ_BUILD)/findings
+	@for t in $(FUZZ_BUILD)/tests/fuzz/fuzz_*; do \
+		name=$$(basename $$t); work=$(FUZZ_BUILD)/corpus/$$name; \
+		mkdir -p $$work && cp -n tests/fuzz/corpus/$$name/* $$work/ 2>/dev/null; \
+		echo "== $$name: $(FUZZ_SECONDS) s"; \
+		$$t -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_BUILD)/findings/$$name- $$work || exit 1; \
+	done
+
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DVEXO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	./bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)

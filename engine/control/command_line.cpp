@@ -1,0 +1,51 @@
+#include "engine/control/command_line.h"
+
+#include "engine/board/board.h"
+#include "engine/control/options.h"
+#include "engine/control/ui_type.h"
+#include "engine/control/util.h"
+#include "engine/records/perft.h"
+
+#include <cstring>
+
+void main_read_command_line(int argc, char** argv, MainRequest* request)
+{
+	*request = {UI_VEXO, nullptr, 0, 8};
+	for (int i = 1; i < argc;) {
+		const char* word = argv[i];
+		while (*word == '-') ++word;
+		const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+		int n;
+		if (std::strcmp(word, "v") == 0 || std::strcmp(word, "version") == 0) {
+			version();
+			n = 1;
+		} else if (const int type = ui_type_from_name(word); type != UI_NONE) {
+			request->ui_type = type;
+			n = 1;
+		} else if ((n = options_parse(word, next)) > 0) {
+		} else if (std::strcmp(word, "count") == 0 && next) {
+			request->count_kind = next;
+			n = 2;
+			if (i + 2 < argc) {
+				request->count_depth = parse_int(argv[i + 2], 0);
+				n = 3;
+				if (i + 3 < argc && std::strcmp(argv[i + 3], "6x6") == 0) request->count_size = 6, n = 4;
+			}
+		} else {
+			usage();
+		}
+		i += n;
+	}
+}
+
+bool main_run_batch(const MainRequest* request)
+{
+	if (request->count_kind == nullptr) return false;
+	Board board;
+	board_init(&board);
+	const char* kind = request->count_kind;
+	if (std::strcmp(kind, "games") == 0) count_games(&board, request->count_depth, request->count_size);
+	else if (std::strcmp(kind, "positions") == 0) count_positions(&board, request->count_depth, request->count_size);
+	else if (std::strcmp(kind, "shapes") == 0) count_shapes(&board, request->count_depth, request->count_size);
+	return true;
+}

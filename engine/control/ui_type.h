@@ -1,0 +1,7 @@
+// Protocol codes, chosen on the command line by name.
+#pragma once
+
+enum UIType { UI_NONE = 0, UI_CASSIO = 1, UI_VEXO = 2, UI_GGS = 3, UI_GTP = 4, UI_NBOARD = 5, UI_XBOARD = 6 };
+
+// The code of a protocol name, or UI_NONE for any other word.
+int ui_type_from_name(const char* name);

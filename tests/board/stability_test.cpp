@@ -1,0 +1,82 @@
+#include "engine/board/flip.h"
+#include "engine/board/get_moves.h"
+#include "engine/board/stability.h"
+#include "tests/test_support.h"
+
+namespace {
+
+TEST(EdgeStability, LineExamples)
+{
+	// p, o, stable discs of p
+	const unsigned cases[][3] = {
+	    {0x01, 0x00, 0x01}, // a lone corner
+	    {0x02, 0x00, 0x00}, // a lone b-square
+	    {0x07, 0x00, 0x07}, // a block from the corner
+	    {0x0F, 0xF0, 0x0F}, // a full line: every disc
+	    {0x80, 0x7F, 0x80}, // full line, only the corner is ours
+	    {0x06, 0x01, 0x00}, // can be taken back from the other side
+	    {0x81, 0x00, 0x81}, // both corners
+	    {0x01, 0x01, 0x00}, // overlapping discs: no valid line
+	    {0x3C, 0x00, 0x00}, // centre block: can be flanked
+	};
+	for (const auto& c : cases) EXPECT_EQ(edge_stability(c[0], c[1]), c[2]) << std::hex << c[0] << " " << c[1];
+}
+
+TEST(EdgeStability, MirrorSymmetric)
+{
+	auto rev = [](unsigned b) { return static_cast<unsigned>(horizontal_mirror(b) & 0xFF); };
+	for (unsigned p = 0; p < 256; ++p)
+		for (unsigned o = 0; o < 256; ++o)
+			if (!(p & o)) {
+				ASSERT_EQ(edge_stability(rev(p), rev(o)), rev(edge_stability(p, o)));
+			}
+}
+
+TEST(Stability, SimplePositions)
+{
+	Board b;
+	board_init(&b);
+	EXPECT_EQ(get_stability(b.player, b.opponent), 0);
+	EXPECT_EQ(get_stability(0xFFFFFFFF00000000ULL, 0x00000000FFFFFFFFULL), 32);
+	EXPECT_EQ(get_stability(0xF0F0F0F0F0F0F0F0ULL, 0x0F0F0F0F0F0F0F0FULL), 32);
+	EXPECT_EQ(get_stability(~0ULL, 0), 64);
+	// The four corners.
+	EXPECT_EQ(get_stability(0x8100000000000081ULL, 0x0000001818000000ULL), 4);
+	// A filled corner triangle is stable right through the interior.
+	EXPECT_EQ(get_stability(0x0000000000010307ULL, 0x0000001818000000ULL), 6);
+}
+
+// A disc counted stable is never turned over: in random continuations to the
+// end of the game, at least that many of the side's discs keep their colour.
+TEST(Stability, IsALowerBoundInRandomPlayouts)
+{
+	Random r;
+	random_seed(&r, 11);
+	for (const Board& start : random_positions(3000, 5)) {
+		const int stable = get_stability(start.player, start.opponent);
+		for (int playout = 0; playout < 4; ++playout) {
+			u64 mine = start.player, theirs = start.opponent; // colours of the side to move at the start
+			bool my_turn = true;
+			for (;;) {
+				u64 P = my_turn ? mine : theirs, O = my_turn ? theirs : mine;
+				u64 moves = get_moves(P, O);
+				if (moves == 0) {
+					if (!can_move(O, P)) break;
+					my_turn = !my_turn;
+					continue;
+				}
+				for (u64 k = random_get(&r) % static_cast<u64>(bit_count(moves)); k; --k) moves &= moves - 1;
+				const int x = first_bit(moves);
+				const u64 f = flip(x, P, O);
+				P ^= f | x_to_bit[x];
+				O ^= f;
+				(my_turn ? mine : theirs) = P;
+				(my_turn ? theirs : mine) = O;
+				my_turn = !my_turn;
+			}
+			ASSERT_GE(bit_count(start.player & mine), stable);
+		}
+	}
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// The programs as a user runs them: command line, options file, help text,
+// warnings, exit status, and both builds agreeing.
+#include "tests/test_support.h"
+
+#include <fstream>
+#include <regex>
+
+namespace {
+
+const std::string PROGRAM = VEXO_PROGRAM;
+
+std::vector<std::string> both_programs()
+{
+	const std::string all = VEXO_PROGRAMS;
+	const auto colon = all.find(':');
+	return {all.substr(0, colon), all.substr(colon + 1)};
+}
+
+// Times and speeds differ from run to run; everything else must not.
+std::string without_timings(const std::string& table)
+{
+	static const std::regex timing(R"(\d+:\d\d\.\d\d\d,\s+\S+ \S*)");
+	return std::regex_replace(table, timing, "<time>");
+}
+
+TEST(Program, HelpTextAndExitStatus)
+{
+	for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+	         {"-help"}, {"?"}, {"--level"}, {"-solve"}, {"-count"}, {"nonsense"}, {"-bench", "10"}}) {
+		const ProgramResult r = run_program(PROGRAM, args);
+		EXPECT_EQ(r.status, 0) << args[0];
+		EXPECT_EQ(r.out, "") << args[0];
+		EXPECT_EQ(r.err.rfind("Usage: vexo <protocol> <options>\nUser Interface Protocols:\n -vexo     Vexo's user interface (default)\n", 0), 0u)
+		    << args[0];
+		EXPECT_NE(r.err.find("  -ui-log-file <file>           file to store input/output to the (U)ser (I)nterface.\n"), std::string::npos);
+	}
+}
+
+TEST(Program, VersionBannerThenCount)
+{
+	const ProgramResult r = run_program(PROGRAM, {"-v", "-count", "positions", "3"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(^Vexo version 4\.4\.6 \w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d for Linux\n.+\n\n$)")))
+	    << r.err;
+	EXPECT_NE(r.out.find("   5,            1,            2, "), std::string::npos) << r.out;
+}
+
+TEST(Program, RangeAndInversionWarnings)
+{
+	const ProgramResult r = run_program(PROGRAM, {"-l", "70", "-alpha", "10", "-beta", "-10", "-count", "games", "1"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "\nWARNING: level = 70 is out of range. Set to 60\n\nWARNING: alphabeta [10, -10] will be inverted.\n");
+}
+
+TEST(Program, OptionsFileInWorkingDirectoryComesBeforeTheCommandLine)
+{
+	const std::string dir = make_temp_directory();
+	std::ofstream(dir + "/vexo.ini") << "set level = 70\nhash-table-size 3\n";
+	const ProgramResult r = run_program(PROGRAM, {"-level", "65", "-count", "games", "1"}, dir);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "\nWARNING: hash-table-size = 3 is out of range. Set to 10\n\nWARNING: level = 65 is out of range. Set to 60\n");
+}
+
+TEST(Program, CountTablesAreTheSameInBothBuilds)
+{
+	const std::vector<std::vector<std::string>> requests = {
+	    {"-count", "games", "10", "-h", "16"},
+	    {"-count", "games", "9", "6x6", "-h", "16"},
+	    {"-count", "positions", "6", "-h", "16"},
+	    {"-count", "shapes", "6", "6x6", "-h", "16"},
+	};
+	for (const auto& args : requests) {
+		std::string first;
+		for (const std::string& program : both_programs()) {
+			const ProgramResult r = run_program(program, args);
+			EXPECT_EQ(r.status, 0);
+			EXPECT_EQ(r.err, "");
+			if (first.empty()) first = without_timings(r.out);
+			else EXPECT_EQ(without_timings(r.out), first) << args[1];
+		}
+	}
+}
+
+TEST(Program, CountGamesTable)
+{
+	const ProgramResult r = run_program(PROGRAM, {"count", "games", "9", "-h", "16"});
+	EXPECT_EQ(r.status, 0);
+	const std::string rows = without_timings(r.out);
+	EXPECT_NE(rows.find("\n  ply           moves        passes          wins         draws        losses    mobility        time   speed\n" +
+	                    std::string(114, '-') + "\n"),
+	          std::string::npos);
+	EXPECT_NE(rows.find("   1,               4,            0,            0,            0,            0,    4 -  4, <time>moves/s,  (h_tries = 0, h_hits = 0)\n"),
+	          std::string::npos)
+	    << rows;
+	EXPECT_NE(rows.find("   9,         3005288,           24,            0,            0,            0,    0 - 15, "), std::string::npos);
+	EXPECT_NE(rows.find("Total      3460509\n" + std::string(114, '-') + "\n"), std::string::npos);
+}
+
+TEST(Program, UnknownCountKindDoesNothing)
+{
+	const ProgramResult r = run_program(PROGRAM, {"-count", "bananas", "5"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "");
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "tests/test_support.h"
+
+#include "engine/board/flip.h"
+#include "engine/board/get_moves.h"
+#include "engine/board/position_code.h"
+#include "engine/board/stability.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The global tables, built once as the program does at start-up.
+struct TablesEnvironment : testing::Environment {
+	void SetUp() override
+	{
+		edge_stability_init();
+		hash_code_init();
+		hash_move_init();
+	}
+};
+const auto* const tables_environment = testing::AddGlobalTestEnvironment(new TablesEnvironment);
+
+const int direction[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+
+} // namespace
+
+u64 reference_flip(int x, u64 player, u64 opponent)
+{
+	u64 flipped = 0;
+	for (const auto& d : direction) {
+		u64 run = 0;
+		int c = x % 8 + d[0], r = x / 8 + d[1];
+		for (; 0 <= c && c < 8 && 0 <= r && r < 8 && (opponent >> (c + 8 * r) & 1); c += d[0], r += d[1])
+			run |= 1ULL << (c + 8 * r);
+		if (0 <= c && c < 8 && 0 <= r && r < 8 && (player >> (c + 8 * r) & 1)) flipped |= run;
+	}
+	return flipped;
+}
+
+u64 reference_moves(u64 player, u64 opponent)
+{
+	u64 moves = 0;
+	for (int x = 0; x < 64; ++x)
+		if (!((player | opponent) >> x & 1) && reference_flip(x, player, opponent)) moves |= 1ULL << x;
+	return moves;
+}
+
+std::vector<Board> random_positions(int n, u64 seed)
+{
+	std::vector<Board> positions;
+	Random r;
+	random_seed(&r, seed);
+	while (static_cast<int>(positions.size()) < n) {
+		Board b;
+		board_init(&b);
+		const int stop = static_cast<int>(random_get(&r) % 64);
+		for (int ply = 0; ply < stop && static_cast<int>(positions.size()) < n; ++ply) {
+			u64 moves = reference_moves(b.player, b.opponent);
+			if (moves == 0) {
+				if (reference_moves(b.opponent, b.player) == 0) break;
+				board_pass(&b);
+				continue;
+			}
+			for (u64 k = random_get(&r) % static_cast<u64>(bit_count(moves)); k; --k) moves &= moves - 1;
+			const int x = first_bit(moves);
+			const u64 f = reference_flip(x, b.player, b.opponent);
+			b = {b.opponent ^ f, b.player ^ (f | x_to_bit[x])};
+			positions.push_back(b);
+		}
+	}
+	return positions;
+}
+
+std::string make_temp_directory()
+{
+	std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/vexo-test-XXXXXX");
+	if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary directory";
+	return pattern;
+}
+
+static std::string read_file(const std::string& path)
+{
+	std::ifstream f(path, std::ios::binary);
+	std::stringstream s;
+	s << f.rdbuf();
+	return s.str();
+}
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
+                          const std::string& input)
+{
+	const std::string dir = directory.empty() ? make_temp_directory() : directory;
+	const std::string in = dir + "/stdin.txt", out = dir + "/stdout.txt", err = dir + "/stderr.txt";
+	std::ofstream(in, std::ios::binary) << input;
+
+	const pid_t pid = fork();
+	if (pid == 0) {
+		if (chdir(dir.c_str()) != 0) _exit(127);
+		if (!std::freopen(in.c_str(), "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
+		    !std::freopen(err.c_str(), "w", stderr))
+			_exit(127);
+		std::vector<char*> argv;
+		argv.push_back(const_cast<char*>(program.c_str()));
+		for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+		argv.push_back(nullptr);
+		execv(program.c_str(), argv.data());
+		_exit(127);
+	}
+	int status = -1;
+	waitpid(pid, &status, 0);
+	return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+}

@@ -1,0 +1,57 @@
+// Helpers shared by the tests: reference implementations written the slow,
+// obvious way, random positions, and running the programs.
+#pragma once
+
+#include "engine/board/board.h"
+#include "engine/board/random.h"
+
+#include <string>
+#include <vector>
+
+// Eight directions, one square at a time.
+u64 reference_flip(int x, u64 player, u64 opponent);
+u64 reference_moves(u64 player, u64 opponent);
+
+// Positions reached by random legal play from the start (passes included),
+// at most one per ply of each game.
+std::vector<Board> random_positions(int n, u64 seed);
+
+struct ProgramResult {
+	int status;
+	std::string out; // standard output
+	std::string err; // standard error
+};
+
+// Runs a program with arguments in `directory` (a fresh temporary one when
+// empty), with `input` on its standard input.
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& directory = "", const std::string& input = "");
+
+// A new empty directory under the system's temporary directory.
+std::string make_temp_directory();
+
+// The standard output or error written while `f` runs.
+template <typename F>
+std::string capture_stdout(F f);
+template <typename F>
+std::string capture_stderr(F f);
+
+#include <gtest/gtest.h>
+
+template <typename F>
+std::string capture_stdout(F f)
+{
+	testing::internal::CaptureStdout();
+	f();
+	std::fflush(stdout);
+	return testing::internal::GetCapturedStdout();
+}
+
+template <typename F>
+std::string capture_stderr(F f)
+{
+	testing::internal::CaptureStderr();
+	f();
+	std::fflush(stderr);
+	return testing::internal::GetCapturedStderr();
+}
