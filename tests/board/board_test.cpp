@@ -25,7 +25,7 @@ TEST(BoardSet, AcceptsEveryDiscAndEmptySpellingAndSkipsOtherCharacters)
 	    "........ ........ ........ ...ox... ...xo... ........ ........ ........ b",
 	    "--------\n--------\n--------\n---wb---\n---bw---\n--------\n--------\n-------- *",
 	    "| - - - - - - - - |\n| - - - - - - - - |\n| - - - - - - - - |\n| - - - O * - - - |\n| - - - * O - - - |\n"
-	    "| - - - - - - - - |\n| - - - - - - - - |\n| - - - - - - - - | to move: 1 2 3 x",
+	    "| - - - - - - - - |\n| - - - - - - - - |\n| - - - - - - - - | side: 1 2 3 x",
 	};
 	for (const char* text : spellings) {
 		Board b;
@@ -91,20 +91,20 @@ TEST(BoardGameMove, AppliesMovesOfRecordedGamesWithImplicitPasses)
 	EXPECT_FALSE(board_apply_game_move(&b, 64)) << "pass is never written";
 	EXPECT_FALSE(board_apply_game_move(&b, 0)) << "flips nothing";
 	EXPECT_TRUE(board_apply_game_move(&b, 37));
-	EXPECT_EQ(b.opponent, 0x0000003818000000ULL);
+	EXPECT_EQ(b.opponent, 0x0000003810000000ULL);
 
-	// White has no move here; black's move at a1 is applied after a pass.
+	// White has no move here; black's move at c1 is applied after a pass.
 	Board pass;
-	ASSERT_EQ(board_set(&pass, "-OX----- -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
+	ASSERT_EQ(board_set(&pass, "XO------ -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
 	ASSERT_TRUE(board_must_pass(&pass));
-	EXPECT_TRUE(board_apply_game_move(&pass, 0));
+	EXPECT_TRUE(board_apply_game_move(&pass, 2));
 	EXPECT_EQ(pass.opponent, 0x7ULL);
 	EXPECT_TRUE(board_is_game_over(&pass));
 
 	// The pass stays made when the move is illegal for the other side too.
-	ASSERT_EQ(board_set(&pass, "-OX----- -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
+	ASSERT_EQ(board_set(&pass, "XO------ -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
 	EXPECT_FALSE(board_apply_game_move(&pass, 63));
-	EXPECT_EQ(pass.player, 0x4ULL);
+	EXPECT_EQ(pass.player, 0x1ULL);
 }
 
 TEST(BoardState, PassAndGameOver)

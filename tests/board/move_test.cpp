@@ -66,7 +66,7 @@ TEST(ParseMove, RejectsIllegalMovesAndLeavesTheTextUnchanged)
 TEST(ParseMove, PassWhenTheSideToMoveMustPass)
 {
 	Board b;
-	ASSERT_EQ(board_set(&b, "-OX----- -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
+	ASSERT_EQ(board_set(&b, "XO------ -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
 	Move m;
 	// A pass is read when written; a square is refused, reported as a pass so
 	// that a game reader can pass and read the move again for the other side.
@@ -74,7 +74,7 @@ TEST(ParseMove, PassWhenTheSideToMoveMustPass)
 		EXPECT_STREQ(parse_move(text, &b, &m), "") << text;
 		EXPECT_EQ(m.x, PASS) << text;
 	}
-	const char* text = "a1";
+	const char* text = "c1";
 	EXPECT_EQ(parse_move(text, &b, &m), text);
 	EXPECT_EQ(m.x, PASS);
 }

@@ -19,7 +19,7 @@ std::vector<std::string> both_programs()
 // Times and speeds differ from run to run; everything else must not.
 std::string without_timings(const std::string& table)
 {
-	static const std::regex timing(R"(\d+:\d\d\.\d\d\d,\s+\S+ \S*)");
+	static const std::regex timing(R"( +\d+:\d\d\.\d\d\d, +-?[0-9.]+ .)");
 	return std::regex_replace(table, timing, "<time>");
 }
 
@@ -89,10 +89,10 @@ TEST(Program, CountGamesTable)
 	EXPECT_NE(rows.find("\n  ply           moves        passes          wins         draws        losses    mobility        time   speed\n" +
 	                    std::string(114, '-') + "\n"),
 	          std::string::npos);
-	EXPECT_NE(rows.find("   1,               4,            0,            0,            0,            0,    4 -  4, <time>moves/s,  (h_tries = 0, h_hits = 0)\n"),
+	EXPECT_NE(rows.find("   1,               4,            0,            0,            0,            0,    4 -  4,<time>moves/s,  (h_tries = 0, h_hits = 0)\n"),
 	          std::string::npos)
 	    << rows;
-	EXPECT_NE(rows.find("   9,         3005288,           24,            0,            0,            0,    0 - 15, "), std::string::npos);
+	EXPECT_NE(rows.find("   9,         3005288,           24,            0,            0,            0,    0 - 15,<time>"), std::string::npos);
 	EXPECT_NE(rows.find("Total      3460509\n" + std::string(114, '-') + "\n"), std::string::npos);
 }
 

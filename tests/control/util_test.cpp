@@ -138,8 +138,7 @@ TEST(ValueReaders, Words)
 TEST(StringReadLine, LinesOfAnyLengthAndTheLastWithoutNewline)
 {
 	const std::string long_line(3 << 20, 'x');
-	std::string data = "first\n\n" + long_line + "\nwith\0nul\nlast";
-	data[data.find("with") + 4] = '\0';
+	std::string data = "first\n\n" + long_line + std::string("\nwith\0nul\nlast", 14);
 	FILE* f = fmemopen(data.data(), data.size(), "r");
 	ASSERT_NE(f, nullptr);
 	const std::string expected[] = {"first", "", long_line, "with", "last"};

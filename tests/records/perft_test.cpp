@@ -46,14 +46,14 @@ TEST(Perft, HashedCountAgreesWithPlainWalk)
 TEST(Perft, PassesCountAsSequencesAndFinishedGamesEndTheTable)
 {
 	Board pass;
-	ASSERT_EQ(board_set(&pass, "-OX----- -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
+	ASSERT_EQ(board_set(&pass, "XO------ -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
 	PerftStats s = perft_count(&pass, 1, 8);
 	EXPECT_EQ(s.moves, 0u);
 	EXPECT_EQ(s.passes, 1u);
 	s = perft_count(&pass, 2, 8);
-	EXPECT_EQ(s.moves, 1u); // black's a1 after the pass
+	EXPECT_EQ(s.moves, 1u); // black's c1 after the pass
 
-	Board over = {0x00000000000000FFULL, 0x000000000000FF00ULL};
+	Board over = {0x000000000000000FULL, 0x00000000000000F0ULL}; // a full first row: 4-4
 	s = perft_count(&over, 1, 8);
 	EXPECT_EQ(s.moves + s.passes, 0u);
 	EXPECT_EQ(s.draws, 1u);
@@ -74,13 +74,13 @@ TEST(CountPositions, FirstPliesAndPasses)
 	EXPECT_EQ(count_shapes_count(&b, 0, 8, 12), 1u);
 	EXPECT_EQ(count_shapes_count(&b, 1, 8, 12), 1u);
 
-	// A pass uses no depth: the position after white's pass and black's a1.
+	// A pass uses no depth: the position after white's pass and black's c1.
 	Board pass;
-	ASSERT_EQ(board_set(&pass, "-OX----- -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
+	ASSERT_EQ(board_set(&pass, "XO------ -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
 	EXPECT_EQ(count_positions_count(&pass, 1, 8, 10), 1u);
 	EXPECT_EQ(count_positions_count(&pass, 2, 8, 10), 0u);
 
-	Board over = {0x00000000000000FFULL, 0x000000000000FF00ULL};
+	Board over = {0x000000000000000FULL, 0x00000000000000F0ULL}; // a full first row: 4-4
 	EXPECT_EQ(count_positions_count(&over, 0, 8, 10), 1u);
 	EXPECT_EQ(count_positions_count(&over, 1, 8, 10), 0u);
 }
