@@ -28,31 +28,64 @@ void perftstats_merge(PerftStats* s, const PerftStats* child)
 	s->max_mobility = std::max(s->max_mobility, child->max_mobility);
 }
 
-// Last ply: the sequences are counted in bulk from the mobility.
+// A leaf without moves: a pass if the opponent can move, else a finished game.
 template <u64 AREA>
-static inline void perft_leaf(u64 P, u64 O, PerftStats* s)
+static inline void perft_no_move(u64 P, u64 O, PerftStats* s)
+{
+	if (get_moves(O, P) & AREA) {
+		++s->passes;
+	} else {
+		const int p = bit_count(P), o = bit_count(O);
+		s->wins += p > o;
+		s->draws += p == o;
+		s->losses += p < o;
+	}
+}
+
+// The last ply: its sequences are counted in bulk from the mobility.
+template <u64 AREA>
+static void perft_leaf(u64 P, u64 O, PerftStats* s)
 {
 	const int n = bit_count(get_moves(P, O) & AREA);
 	s->moves += static_cast<u64>(n);
 	s->min_mobility = std::min(s->min_mobility, n);
 	s->max_mobility = std::max(s->max_mobility, n);
-	if (n == 0) {
-		if (get_moves(O, P) & AREA) {
-			++s->passes;
-		} else {
-			const int p = bit_count(P), o = bit_count(O);
-			s->wins += p > o;
-			s->draws += p == o;
-			s->losses += p < o;
-		}
+	if (n == 0) perft_no_move<AREA>(P, O, s);
+}
+
+// A node whose children are the last ply: their sequences are counted in
+// bulk from their mobility, with the statistics kept in registers.
+template <u64 AREA>
+static inline void perft_last_two(u64 P, u64 O, PerftStats* s)
+{
+	u64 moves = get_moves(P, O) & AREA;
+	if (moves == 0) {
+		if (get_moves(O, P) & AREA) perft_leaf<AREA>(O, P, s);
+		return;
 	}
+	u64 n_moves = 0;
+	int lo = s->min_mobility, hi = s->max_mobility;
+	do {
+		const int x = first_bit(moves);
+		const u64 f = flip(x, P, O);
+		const u64 child_p = O ^ f, child_o = P ^ (f | x_to_bit[x]);
+		const int n = bit_count(get_moves(child_p, child_o) & AREA);
+		n_moves += static_cast<u64>(n);
+		lo = std::min(lo, n);
+		hi = std::max(hi, n);
+		if (n == 0) perft_no_move<AREA>(child_p, child_o, s);
+	} while (moves &= moves - 1);
+	s->moves += n_moves;
+	s->min_mobility = lo;
+	s->max_mobility = hi;
 }
 
 template <u64 AREA>
 static void perft_walk(u64 P, u64 O, int d, PerftStats* s)
 {
-	if (d == 1) {
-		perft_leaf<AREA>(P, O, s);
+	if (d <= 2) {
+		if (d == 2) perft_last_two<AREA>(P, O, s);
+		else perft_leaf<AREA>(P, O, s);
 		return;
 	}
 	u64 moves = get_moves(P, O) & AREA;
