@@ -48,6 +48,13 @@ void over_positions(benchmark::State& state, F f)
 	for (auto _ : state) benchmark::DoNotOptimize(f(p[i++ & 1023]));
 }
 
+// What the loop itself costs: reading the next position.
+void BM_loop_overhead(benchmark::State& state)
+{
+	over_positions(state, [](const Board& b) { return b.player ^ b.opponent; });
+}
+BENCHMARK(BM_loop_overhead);
+
 void BM_get_moves(benchmark::State& state)
 {
 	over_positions(state, [](const Board& b) { return get_moves(b.player, b.opponent); });

@@ -28,8 +28,10 @@ static inline u64 get_moves(u64 player, u64 opponent)
 	__m256i fr = _mm256_and_si256(O, _mm256_srlv_epi64(P, shift));
 	fl = _mm256_or_si256(fl, _mm256_and_si256(O, _mm256_sllv_epi64(fl, shift)));
 	fr = _mm256_or_si256(fr, _mm256_and_si256(O, _mm256_srlv_epi64(fr, shift)));
+	// Pairs of adjacent opponent discs, marked on the upper square of the
+	// pair for the left shifts and on the lower one for the right shifts.
 	const __m256i pl = _mm256_and_si256(O, _mm256_sllv_epi64(O, shift));
-	const __m256i pr = _mm256_and_si256(O, _mm256_srlv_epi64(O, shift));
+	const __m256i pr = _mm256_srlv_epi64(pl, shift);
 	fl = _mm256_or_si256(fl, _mm256_and_si256(pl, _mm256_sllv_epi64(fl, shift2)));
 	fr = _mm256_or_si256(fr, _mm256_and_si256(pr, _mm256_srlv_epi64(fr, shift2)));
 	fl = _mm256_or_si256(fl, _mm256_and_si256(pl, _mm256_sllv_epi64(fl, shift2)));
@@ -51,7 +53,7 @@ static inline u64 get_moves(u64 player, u64 opponent)
 		u64 fl = O & (player << s), fr = O & (player >> s);
 		fl |= O & (fl << s);
 		fr |= O & (fr >> s);
-		const u64 pl = O & (O << s), pr = O & (O >> s);
+		const u64 pl = O & (O << s), pr = pl >> s;
 		fl |= pl & (fl << (2 * s));
 		fr |= pr & (fr >> (2 * s));
 		fl |= pl & (fl << (2 * s));
