@@ -1,4 +1,5 @@
 #include "engine/board/get_moves.h"
+#include "engine/records/move_hash.h"
 #include "engine/records/perft.h"
 #include "tests/test_support.h"
 
@@ -159,6 +160,30 @@ TEST(EstimateAndMobility, RunAndPrint)
 	EXPECT_EQ(mobility, "") << "no time, no walk";
 	const std::string found = capture_stdout([&] { seek_mobility(&b, 1); });
 	EXPECT_NE(found.find(" after "), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MoveHash, PairsAreSeenOnceInAnyOrientation)
+{
+	MoveHash hash;
+	movehash_init(&hash, 8);
+	Board b;
+	board_init(&b);
+	EXPECT_TRUE(movehash_append(&hash, &b, 37));  // f5
+	EXPECT_FALSE(movehash_append(&hash, &b, 37));
+	// The key is the move under the one canonical symmetry, so the other
+	// first moves of the symmetric start are pairs of their own.
+	for (int x : {19, 26, 44}) EXPECT_TRUE(movehash_append(&hash, &b, x)) << x;
+	Board rotated;
+	board_symmetry(&b, 5, &rotated);
+	EXPECT_FALSE(movehash_append(&hash, &rotated, symmetry_square(37, 5)));
+	EXPECT_TRUE(movehash_append(&hash, &b, PASS));
+	Board other = {b.opponent, b.player};
+	EXPECT_TRUE(movehash_append(&hash, &other, 37));
+	movehash_delete(&hash);
 }
 
 } // namespace
