@@ -4,12 +4,9 @@
 #pragma once
 
 #include "engine/board/board.h"
+#include "engine/board/lanes.h"
 
 #include <initializer_list>
-
-#if defined(__AVX2__)
-#include <immintrin.h>
-#endif
 
 struct alignas(32) FlipRays {
 	u64 lane[4];
@@ -53,15 +50,15 @@ inline constexpr u64 FLIP_MASK[4] = {0x7E7E7E7E7E7E7E7EULL, 0x00FFFFFFFFFFFF00UL
 // outflanking disc o, are then D & -(2o), which is 0 when o is 0.
 #if defined(__AVX2__)
 
-static inline u64 flip(int x, u64 player, u64 opponent)
+// The flips in every lane, from the side to move's and the opponent's lanes.
+static inline Lanes flip_lanes(int x, Lanes P, Lanes opponent)
 {
 	const __m256i zero = _mm256_setzero_si256();
 	const __m256i shift = _mm256_set_epi64x(7, 9, 8, 1);
 	const __m256i shift2 = _mm256_add_epi64(shift, shift);
 	const __m256i shift4 = _mm256_add_epi64(shift2, shift2);
 	const __m256i mask = _mm256_set_epi64x(FLIP_MASK[3], FLIP_MASK[2], FLIP_MASK[1], FLIP_MASK[0]);
-	const __m256i P = _mm256_set1_epi64x(static_cast<long long>(player));
-	const __m256i O = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(opponent)), mask);
+	const __m256i O = _mm256_and_si256(opponent, mask);
 	const __m256i U = _mm256_load_si256(reinterpret_cast<const __m256i*>(flip_ray.up[x].lane));
 	const __m256i D = _mm256_load_si256(reinterpret_cast<const __m256i*>(flip_ray.down[x].lane));
 
@@ -77,10 +74,12 @@ static inline u64 flip(int x, u64 player, u64 opponent)
 	out = _mm256_and_si256(_mm256_andnot_si256(_mm256_srlv_epi64(smear, shift), t), P);
 	const __m256i down = _mm256_and_si256(D, _mm256_sub_epi64(zero, _mm256_add_epi64(out, out)));
 
-	const __m256i all = _mm256_or_si256(up, down);
-	__m128i r = _mm_or_si128(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
-	r = _mm_or_si128(r, _mm_unpackhi_epi64(r, r));
-	return static_cast<u64>(_mm_cvtsi128_si64(r));
+	return lanes_or_across(_mm256_or_si256(up, down));
+}
+
+static inline u64 flip(int x, u64 player, u64 opponent)
+{
+	return lanes_get(flip_lanes(x, lanes_set(player), lanes_set(opponent)));
 }
 
 #else
@@ -104,6 +103,11 @@ static inline u64 flip(int x, u64 player, u64 opponent)
 		flipped |= D & (0 - 2 * out);
 	}
 	return flipped;
+}
+
+static inline Lanes flip_lanes(int x, Lanes player, Lanes opponent)
+{
+	return flip(x, player, opponent);
 }
 
 #endif

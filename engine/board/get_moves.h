@@ -3,10 +3,7 @@
 #pragma once
 
 #include "engine/board/board.h"
-
-#if defined(__AVX2__)
-#include <immintrin.h>
-#endif
+#include "engine/board/lanes.h"
 
 // The vertical lane needs no mask: a vertical shift past the first or last
 // row falls out of the 64 bits instead of wrapping.
@@ -16,13 +13,12 @@ inline constexpr u64 MOVES_SHIFT[4] = {1, 8, 9, 7};
 
 #if defined(__AVX2__)
 
-static inline u64 get_moves(u64 player, u64 opponent)
+static inline u64 get_moves_lanes(Lanes P, Lanes opponent)
 {
 	const __m256i shift = _mm256_set_epi64x(7, 9, 8, 1);
 	const __m256i shift2 = _mm256_add_epi64(shift, shift);
 	const __m256i mask = _mm256_set_epi64x(MOVES_MASK[3], MOVES_MASK[2], MOVES_MASK[1], MOVES_MASK[0]);
-	const __m256i P = _mm256_set1_epi64x(static_cast<long long>(player));
-	const __m256i O = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(opponent)), mask);
+	const __m256i O = _mm256_and_si256(opponent, mask);
 
 	__m256i fl = _mm256_and_si256(O, _mm256_sllv_epi64(P, shift));
 	__m256i fr = _mm256_and_si256(O, _mm256_srlv_epi64(P, shift));
@@ -37,10 +33,12 @@ static inline u64 get_moves(u64 player, u64 opponent)
 	fl = _mm256_or_si256(fl, _mm256_and_si256(pl, _mm256_sllv_epi64(fl, shift2)));
 	fr = _mm256_or_si256(fr, _mm256_and_si256(pr, _mm256_srlv_epi64(fr, shift2)));
 	const __m256i m = _mm256_or_si256(_mm256_sllv_epi64(fl, shift), _mm256_srlv_epi64(fr, shift));
+	return lanes_reduce(_mm256_andnot_si256(_mm256_or_si256(P, opponent), m));
+}
 
-	__m128i r = _mm_or_si128(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-	r = _mm_or_si128(r, _mm_unpackhi_epi64(r, r));
-	return static_cast<u64>(_mm_cvtsi128_si64(r)) & ~(player | opponent);
+static inline u64 get_moves(u64 player, u64 opponent)
+{
+	return get_moves_lanes(lanes_set(player), lanes_set(opponent));
 }
 
 #else
@@ -61,6 +59,11 @@ static inline u64 get_moves(u64 player, u64 opponent)
 		moves |= (fl << s) | (fr >> s);
 	}
 	return moves & ~(player | opponent);
+}
+
+static inline u64 get_moves_lanes(Lanes player, Lanes opponent)
+{
+	return get_moves(player, opponent);
 }
 
 #endif

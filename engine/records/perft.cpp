@@ -54,7 +54,9 @@ static void perft_leaf(u64 P, u64 O, PerftStats* s)
 }
 
 // A node whose children are the last ply: their sequences are counted in
-// bulk from their mobility, with the statistics kept in registers.
+// bulk from their mobility, with the statistics kept in registers. The
+// children stay in lanes from the flip to their move generation, and go two
+// at a time: their work is independent, which lets the processor overlap it.
 template <u64 AREA>
 static inline void perft_last_two(u64 P, u64 O, PerftStats* s)
 {
@@ -65,16 +67,27 @@ static inline void perft_last_two(u64 P, u64 O, PerftStats* s)
 	}
 	u64 n_moves = 0;
 	int lo = s->min_mobility, hi = s->max_mobility;
-	do {
-		const int x = first_bit(moves);
-		const u64 f = flip(x, P, O);
-		const u64 child_p = O ^ f, child_o = P ^ (f | x_to_bit[x]);
-		const int n = bit_count(get_moves(child_p, child_o) & AREA);
+	const Lanes PP = lanes_set(P), OO = lanes_set(O);
+	auto count = [&](int x, Lanes f) {
+		const Lanes child_p = lanes_xor(OO, f), child_o = lanes_xor(PP, lanes_or(f, lanes_set(x_to_bit[x])));
+		const int n = bit_count(get_moves_lanes(child_p, child_o) & AREA);
 		n_moves += static_cast<u64>(n);
 		lo = std::min(lo, n);
 		hi = std::max(hi, n);
-		if (n == 0) perft_no_move<AREA>(child_p, child_o, s);
-	} while (moves &= moves - 1);
+		if (n == 0) perft_no_move<AREA>(lanes_get(child_p), lanes_get(child_o), s);
+	};
+	for (; moves & (moves - 1); moves &= moves - 1) {
+		const int x = first_bit(moves);
+		moves &= moves - 1;
+		const int y = first_bit(moves);
+		const Lanes f = flip_lanes(x, PP, OO), g = flip_lanes(y, PP, OO);
+		count(x, f);
+		count(y, g);
+	}
+	if (moves) {
+		const int x = first_bit(moves);
+		count(x, flip_lanes(x, PP, OO));
+	}
 	s->moves += n_moves;
 	s->min_mobility = lo;
 	s->max_mobility = hi;
