@@ -57,6 +57,6 @@ void BM_count_games(benchmark::State& state)
 	}
 	if (s.moves + s.passes + ended + s.wins + s.draws + s.losses != PUBLISHED[depth]) state.SkipWithError("count differs from the published total");
 }
-BENCHMARK(BM_count_games)->Arg(14)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_count_games)->Arg(13)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
