@@ -218,6 +218,14 @@ static void print_line(int n)
 	std::putchar('\n');
 }
 
+// Every table starts with the board, black to move, and its column heads.
+static void print_table_head(const Board* board, const char* head, int width)
+{
+	board_print(board, BLACK, stdout);
+	std::puts(head);
+	print_line(width);
+}
+
 static void print_time_and_speed(long long row_ms, double total, long long total_ms, const char* unit)
 {
 	char speed[FORMAT_SCIENTIFIC_SIZE];
@@ -230,9 +238,7 @@ static void print_time_and_speed(long long row_ms, double total, long long total
 // what follows the speed.
 static void perft_table(const Board* board, int depth, int size, bool hashed)
 {
-	board_print(board, BLACK, stdout);
-	std::puts("\n  ply           moves        passes          wins         draws        losses    mobility        time   speed");
-	print_line(114);
+	print_table_head(board, "\n  ply           moves        passes          wins         draws        losses    mobility        time   speed", 114);
 	u64 total = 1;
 	long long total_ms = 0;
 	for (int ply = 1; ply <= depth; ++ply) {
@@ -391,9 +397,7 @@ u64 count_shapes_count(const Board* board, int depth, int size, int n_bits)
 
 static void positions_table(const Board* board, int depth, int size, bool shapes)
 {
-	board_print(board, BLACK, stdout);
-	std::puts("\n discs       nodes         total            time   speed");
-	print_line(58);
+	print_table_head(board, "\n discs       nodes         total            time   speed", 58);
 	u64 sum = 0;
 	long long total_ms = 0;
 	for (int d = 0; d <= depth; ++d) {
