@@ -8,7 +8,8 @@ for flavour in v3 generic; do
 done
 for program in vexo vexo-generic; do
 	echo "=== $program -count games 14"
-	start=$(date +%s.%N)
+	start=$(date +%s%N)
 	"$build/$program" -count games 14 | tail -n 8
-	echo "wall time: $(echo "$(date +%s.%N) - $start" | bc) s"
+	elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+	printf 'wall time: %d.%03d s\n' $((elapsed / 1000)) $((elapsed % 1000))
 done
