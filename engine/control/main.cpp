@@ -3,6 +3,7 @@
 #include "engine/board/stability.h"
 #include "engine/control/command_line.h"
 #include "engine/control/options.h"
+#include "engine/eval/eval.h"
 
 int main(int argc, char** argv)
 {
@@ -16,11 +17,13 @@ int main(int argc, char** argv)
 	edge_stability_init();
 	hash_code_init();
 	hash_move_init();
+	eval_open(options.eval_file);
 
 	// The interactive protocols are not part of this build yet: without a
 	// batch request there is nothing to run but the help text.
 	if (!main_run_batch(&request)) usage();
 
+	eval_close();
 	options_release();
 	return 0;
 }

@@ -8,6 +8,7 @@
 namespace {
 
 const std::string PROGRAM = VEXO_PROGRAM;
+const std::string WEIGHTS = VEXO_DATA_DIR "/eval.dat";
 
 std::vector<std::string> both_programs()
 {
@@ -38,7 +39,7 @@ TEST(Program, HelpTextAndExitStatus)
 
 TEST(Program, VersionBannerThenCount)
 {
-	const ProgramResult r = run_program(PROGRAM, {"-v", "-count", "positions", "3"});
+	const ProgramResult r = run_program(PROGRAM, {"-v", "-count", "positions", "3", "-eval-file", WEIGHTS});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(^Vexo version 4\.4\.6 \w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d for Linux\n.+\n\n$)")))
 	    << r.err;
@@ -47,7 +48,7 @@ TEST(Program, VersionBannerThenCount)
 
 TEST(Program, RangeAndInversionWarnings)
 {
-	const ProgramResult r = run_program(PROGRAM, {"-l", "70", "-alpha", "10", "-beta", "-10", "-count", "games", "1"});
+	const ProgramResult r = run_program(PROGRAM, {"-l", "70", "-alpha", "10", "-beta", "-10", "-count", "games", "1", "-eval-file", WEIGHTS});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "\nWARNING: level = 70 is out of range. Set to 60\n\nWARNING: alphabeta [10, -10] will be inverted.\n");
 }
@@ -56,7 +57,7 @@ TEST(Program, OptionsFileInWorkingDirectoryComesBeforeTheCommandLine)
 {
 	const std::string dir = make_temp_directory();
 	std::ofstream(dir + "/vexo.ini") << "set level = 70\nhash-table-size 3\n";
-	const ProgramResult r = run_program(PROGRAM, {"-level", "65", "-count", "games", "1"}, dir);
+	const ProgramResult r = run_program(PROGRAM, {"-level", "65", "-count", "games", "1", "-eval-file", WEIGHTS}, dir);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "\nWARNING: hash-table-size = 3 is out of range. Set to 10\n\nWARNING: level = 65 is out of range. Set to 60\n");
 }
@@ -64,10 +65,10 @@ TEST(Program, OptionsFileInWorkingDirectoryComesBeforeTheCommandLine)
 TEST(Program, CountTablesAreTheSameInBothBuilds)
 {
 	const std::vector<std::vector<std::string>> requests = {
-	    {"-count", "games", "10", "-h", "16"},
-	    {"-count", "games", "9", "6x6", "-h", "16"},
-	    {"-count", "positions", "6", "-h", "16"},
-	    {"-count", "shapes", "6", "6x6", "-h", "16"},
+	    {"-count", "games", "10", "-h", "16", "-eval-file", WEIGHTS},
+	    {"-count", "games", "9", "6x6", "-h", "16", "-eval-file", WEIGHTS},
+	    {"-count", "positions", "6", "-h", "16", "-eval-file", WEIGHTS},
+	    {"-count", "shapes", "6", "6x6", "-h", "16", "-eval-file", WEIGHTS},
 	};
 	for (const auto& args : requests) {
 		std::string first;
@@ -83,7 +84,7 @@ TEST(Program, CountTablesAreTheSameInBothBuilds)
 
 TEST(Program, CountGamesTable)
 {
-	const ProgramResult r = run_program(PROGRAM, {"count", "games", "9", "-h", "16"});
+	const ProgramResult r = run_program(PROGRAM, {"count", "games", "9", "-h", "16", "-eval-file", WEIGHTS});
 	EXPECT_EQ(r.status, 0);
 	const std::string rows = without_timings(r.out);
 	EXPECT_NE(rows.find("\n  ply           moves        passes          wins         draws        losses    mobility        time   speed\n" +
@@ -98,7 +99,7 @@ TEST(Program, CountGamesTable)
 
 TEST(Program, UnknownCountKindDoesNothing)
 {
-	const ProgramResult r = run_program(PROGRAM, {"-count", "bananas", "5"});
+	const ProgramResult r = run_program(PROGRAM, {"-count", "bananas", "5", "-eval-file", WEIGHTS});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "");
 }
