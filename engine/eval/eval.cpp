@@ -14,6 +14,9 @@
 
 EvalWeightTable* eval_weight_table = nullptr;
 
+// The vector sum reads each weight as the low half of a 32-bit word.
+static constexpr size_t EVAL_TABLE_PADDING = 16;
+
 // Lane arithmetic is wrapping 16-bit, on three 256-bit vectors at once, or
 // lane by lane without AVX2 (the compiler vectorizes what it can).
 #if defined(__AVX2__)
@@ -129,15 +132,63 @@ void eval_pass(Eval* eval)
 	eval->player ^= 1;
 }
 
+#if defined(__AVX2__)
+
+// Row offsets of the lanes as 32-bit integers, eight per gather; lane 47
+// reads the row's first entry and is masked out of the sum.
+static const auto EVAL_GATHER_OFFSETS = [] {
+	struct {
+		alignas(32) int v[EVAL_N_LANES];
+	} t{};
+	for (int f = 0; f < EVAL_N_LANES; ++f) t.v[f] = f == EVAL_N_LANES - 1 ? 0 : eval_lane_offset.v[f];
+	return t;
+}();
+
+int eval_sum(const Eval* eval, int n_empties)
+{
+	// A set-up board may have fewer than four discs; the first stage serves it.
+	const int stage = n_empties > 60 ? 0 : 60 - n_empties;
+	const int* row = reinterpret_cast<const int*>(eval_weight_table[eval->player][stage]);
+	const __m256i* lanes = reinterpret_cast<const __m256i*>(eval->feature);
+	const __m256i* offsets = reinterpret_cast<const __m256i*>(EVAL_GATHER_OFFSETS.v);
+	__m256i sum = _mm256_setzero_si256();
+	for (int b = 0; b < 3; ++b) {
+		const __m256i l = _mm256_load_si256(lanes + b);
+		const __m256i half[2] = {_mm256_cvtepu16_epi32(_mm256_castsi256_si128(l)),
+		                         _mm256_cvtepu16_epi32(_mm256_extracti128_si256(l, 1))};
+		for (int h = 0; h < 2; ++h) {
+			// 32-bit reads at 16-bit weights: the weight is the low half
+			// (the table is padded so the last read stays inside it).
+			__m256i w = _mm256_i32gather_epi32(row, _mm256_add_epi32(half[h], _mm256_load_si256(offsets + 2 * b + h)), 2);
+			w = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
+			if (b == 2 && h == 1) w = _mm256_blend_epi32(w, _mm256_setzero_si256(), 0x80); // lane 47
+			sum = _mm256_add_epi32(sum, w);
+		}
+	}
+	__m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+	s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+	s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+	return _mm_cvtsi128_si32(s);
+}
+
+#else
+
 int eval_sum(const Eval* eval, int n_empties)
 {
 	// A set-up board may have fewer than four discs; the first stage serves it.
 	const int stage = n_empties > 60 ? 0 : 60 - n_empties;
 	const std::int16_t* row = eval_weight_table[eval->player][stage];
+	// Four lanes per 64-bit read halve the loads.
+	std::uint64_t words[EVAL_N_LANES / 4];
+	std::memcpy(words, eval->feature, sizeof words);
 	int sum = 0;
-	for (int f = 0; f <= EVAL_BIAS_LANE; ++f) sum += row[eval_lane_offset.v[f] + eval->feature[f]];
+	for (int w = 0; w < EVAL_N_LANES / 4; ++w)
+		for (int k = 0; k < 4 && 4 * w + k <= EVAL_BIAS_LANE; ++k)
+			sum += row[eval_lane_offset.v[4 * w + k] + static_cast<std::uint16_t>(words[w] >> (16 * k))];
 	return sum;
 }
+
+#endif
 
 int eval_round(int sum)
 {
@@ -185,7 +236,7 @@ EvalLoadStatus eval_load(const char* path, EvalWeightTable** loaded, std::uint32
 	int* map = eval_packing_map();
 	auto* block = static_cast<std::int16_t*>(std::malloc(EVAL_PACKED_SIZE * sizeof(std::int16_t)));
 	if (map == nullptr || block == nullptr) return fail(EVAL_NO_SCRATCH_MEMORY, map, block);
-	auto* table = static_cast<EvalWeightTable*>(std::malloc(2 * sizeof(EvalWeightTable)));
+	auto* table = static_cast<EvalWeightTable*>(std::malloc(2 * sizeof(EvalWeightTable) + EVAL_TABLE_PADDING));
 	if (table == nullptr) return fail(EVAL_NO_TABLE_MEMORY, map, block);
 
 	for (int stage = 0; stage < EVAL_N_STAGES; ++stage) {
