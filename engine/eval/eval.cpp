@@ -95,35 +95,36 @@ void eval_build(Eval* eval, const Board* board)
 	eval->player = 0;
 }
 
-static inline void lanes_step(EvalLanes* l, int x, bool up)
-{
-	if (up) lanes_add(l, x);
-	else lanes_sub(l, x);
-}
-
-// Colour 0 moving takes the square from digit 2 to 0 and the flips from 1
-// to 0; colour 1 moving takes the square from 2 to 1 and the flips from 0
-// to 1. Taking the move back runs the same steps the other way.
-static inline void eval_update(Eval* eval, const Move* move, int c, bool undo)
-{
-	EvalLanes l = lanes_load(eval->feature);
-	lanes_step(&l, move->x, undo);
-	if (c == 0) lanes_step(&l, move->x, undo);
-	const bool flips_up = (c == 1) != undo;
-	for (u64 f = move->flipped; f; f &= f - 1) lanes_step(&l, first_bit(f), flips_up);
-	lanes_store(eval->feature, l);
-}
-
+// Colour 0 moving: the square goes 2 -> 0 and flips 1 -> 0; colour 1
+// moving: the square goes 2 -> 1 and flips 0 -> 1.
 void eval_play(Eval* eval, const Move* move)
 {
-	eval_update(eval, move, eval->player, false);
+	EvalLanes l = lanes_load(eval->feature);
+	if (eval->player == 0) {
+		lanes_sub(&l, move->x);
+		lanes_sub(&l, move->x);
+		for (u64 f = move->flipped; f; f &= f - 1) lanes_sub(&l, first_bit(f));
+	} else {
+		lanes_sub(&l, move->x);
+		for (u64 f = move->flipped; f; f &= f - 1) lanes_add(&l, first_bit(f));
+	}
+	lanes_store(eval->feature, l);
 	eval->player ^= 1;
 }
 
 void eval_unplay(Eval* eval, const Move* move)
 {
 	eval->player ^= 1;
-	eval_update(eval, move, eval->player, true);
+	EvalLanes l = lanes_load(eval->feature);
+	if (eval->player == 0) {
+		lanes_add(&l, move->x);
+		lanes_add(&l, move->x);
+		for (u64 f = move->flipped; f; f &= f - 1) lanes_add(&l, first_bit(f));
+	} else {
+		lanes_add(&l, move->x);
+		for (u64 f = move->flipped; f; f &= f - 1) lanes_sub(&l, first_bit(f));
+	}
+	lanes_store(eval->feature, l);
 }
 
 void eval_pass(Eval* eval)
