@@ -1,0 +1,263 @@
+#include "engine/search/hash.h"
+
+#include "engine/control/options.h"
+#include "engine/control/report.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+static inline HashInfo info_of(u64 word)
+{
+	HashInfo info;
+	std::memcpy(&info, &word, sizeof info);
+	return info;
+}
+
+static inline u64 word_of(const HashInfo& info)
+{
+	u64 word;
+	std::memcpy(&word, &info, sizeof word);
+	return word;
+}
+
+static const u64 MISS_WORD = word_of(HASH_MISS);
+
+// Date, cost, selectivity and depth, most significant first: the slot with
+// the smallest level is the one a new position replaces.
+static inline std::uint32_t writable_level(const HashSlot* slot)
+{
+	return static_cast<std::uint32_t>(slot->data.load(std::memory_order_relaxed));
+}
+
+static inline bool holds(const HashSlot* slot, const Board* board)
+{
+	return slot->player.load(std::memory_order_relaxed) == board->player &&
+	       slot->opponent.load(std::memory_order_relaxed) == board->opponent;
+}
+
+static inline void slot_set(HashSlot* slot, u64 player, u64 opponent, u64 data)
+{
+	slot->player.store(player, std::memory_order_relaxed);
+	slot->opponent.store(opponent, std::memory_order_relaxed);
+	slot->data.store(data, std::memory_order_relaxed);
+}
+
+void hash_init(HashTable* table, u64 n)
+{
+	if (options.info) std::fprintf(stderr, "< init hashtable of %llu entries>\n", static_cast<unsigned long long>(n));
+	hash_release(table);
+	table->memory = std::malloc((n + 5) * sizeof(HashSlot) + 31);
+	if (table->memory == nullptr) FATAL_ERROR("hash", "hash_init: cannot allocate the hash table\n");
+	const auto aligned = (reinterpret_cast<std::uintptr_t>(table->memory) + 31) & ~static_cast<std::uintptr_t>(31);
+	table->slots = reinterpret_cast<HashSlot*>(aligned);
+	for (u64 i = 0; i < n + 5; ++i) new (table->slots + i) HashSlot{};
+	table->mask = n - 4;
+
+	const int processors = options_processors_online();
+	const int n_locks = processors >= 2 ? 256 * processors : 256;
+	table->locks = new (std::nothrow) SpinLock[n_locks + 5];
+	if (table->locks == nullptr) FATAL_ERROR("hash", "hash_init: cannot allocate the hash table\n");
+	table->lock_mask = static_cast<u64>(n_locks - 1);
+	table->n_locks = n_locks + 5;
+	hash_wipe(table);
+}
+
+void hash_release(HashTable* table)
+{
+	std::free(table->memory);
+	delete[] table->locks;
+	table->memory = nullptr;
+	table->slots = nullptr;
+	table->locks = nullptr;
+}
+
+void hash_wipe(HashTable* table)
+{
+	if (options.info) std::fputs("< cleaning hashtable >\n", stderr);
+	for (u64 i = 0; i < table->mask + 9; ++i) slot_set(table->slots + i, 0, 0, MISS_WORD);
+	table->date = 0;
+}
+
+void hash_new_date(HashTable* table)
+{
+	if (table->date == 127) hash_wipe(table);
+	++table->date;
+	if (options.info) std::fprintf(stderr, "< clearing hashtable -> date = %d>\n", table->date);
+}
+
+bool hash_lookup(HashTable* table, const Board* board, u64 code, HashInfo* out)
+{
+	HashSlot* bucket = table->slots + (code & table->mask);
+	SpinLock* lock = table->locks + (code & table->lock_mask);
+	for (int i = 0; i < 4; ++i) {
+		HashSlot* slot = bucket + i;
+		if (!holds(slot, board)) continue;
+		spin_lock(lock);
+		if (holds(slot, board)) {
+			HashInfo info = info_of(slot->data.load(std::memory_order_relaxed));
+			info.date = table->date;
+			slot->data.store(word_of(info), std::memory_order_relaxed);
+			spin_unlock(lock);
+			*out = info;
+			return true;
+		}
+		spin_unlock(lock);
+	}
+	*out = HASH_MISS;
+	return false;
+}
+
+// The slot of the board under the lock, or the slot a new position should
+// replace (the first with the smallest writable level) with *found false.
+// On a match the lock is held when this returns.
+static HashSlot* hash_find(HashTable* table, const Board* board, u64 code, SpinLock* lock, bool* found)
+{
+	HashSlot* bucket = table->slots + (code & table->mask);
+	HashSlot* candidate = bucket;
+	for (int i = 0; i < 4; ++i) {
+		HashSlot* slot = bucket + i;
+		if (holds(slot, board)) {
+			spin_lock(lock);
+			if (holds(slot, board)) {
+				*found = true;
+				return slot;
+			}
+			spin_unlock(lock);
+		}
+		if (writable_level(slot) < writable_level(candidate)) candidate = slot;
+	}
+	*found = false;
+	return candidate;
+}
+
+static inline void push_best_move(HashInfo* info, int score, int alpha, int move)
+{
+	if ((score > alpha || score == -64) && move != info->move[0]) {
+		info->move[1] = info->move[0];
+		info->move[0] = static_cast<std::uint8_t>(move);
+	}
+}
+
+static inline HashInfo new_record(int depth, int selectivity, int cost, int alpha, int beta, int score, int move, int date)
+{
+	HashInfo info;
+	info.depth = static_cast<std::uint8_t>(depth);
+	info.selectivity = static_cast<std::uint8_t>(selectivity);
+	info.cost = static_cast<std::uint8_t>(cost);
+	info.date = static_cast<std::uint8_t>(date);
+	info.upper = static_cast<std::int8_t>(score < beta ? score : 64);
+	info.lower = static_cast<std::int8_t>(score > alpha ? score : -64);
+	info.move[0] = static_cast<std::uint8_t>(score > alpha || score == -64 ? move : NOMOVE);
+	info.move[1] = NOMOVE;
+	return info;
+}
+
+void hash_record(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int cost, int alpha,
+                 int beta, int score, int move)
+{
+	SpinLock* lock = table->locks + (code & table->lock_mask);
+	bool found;
+	HashSlot* slot = hash_find(table, board, code, lock, &found);
+	const int date = table->date;
+	if (!found) {
+		spin_lock(lock);
+		slot_set(slot, board->player, board->opponent,
+		         word_of(new_record(depth, selectivity, cost, alpha, beta, score, move, date)));
+		spin_unlock(lock);
+		return;
+	}
+	HashInfo info = info_of(slot->data.load(std::memory_order_relaxed));
+	if (info.depth == depth && info.selectivity == selectivity) {
+		if (score < beta && score < info.upper) info.upper = static_cast<std::int8_t>(score);
+		if (score > alpha && score > info.lower) info.lower = static_cast<std::int8_t>(score);
+	} else {
+		info.upper = static_cast<std::int8_t>(score < beta ? score : 64);
+		info.lower = static_cast<std::int8_t>(score > alpha ? score : -64);
+		info.depth = static_cast<std::uint8_t>(depth);
+		info.selectivity = static_cast<std::uint8_t>(selectivity);
+	}
+	push_best_move(&info, score, alpha, move);
+	if (cost > info.cost) info.cost = static_cast<std::uint8_t>(cost);
+	info.date = static_cast<std::uint8_t>(date);
+	if (info.upper < info.lower) info = new_record(depth, selectivity, cost, alpha, beta, score, move, date);
+	slot->data.store(word_of(info), std::memory_order_relaxed);
+	spin_unlock(lock);
+}
+
+void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int lower, int upper,
+                 int move)
+{
+	SpinLock* lock = table->locks + (code & table->lock_mask);
+	bool found;
+	HashSlot* slot = hash_find(table, board, code, lock, &found);
+	const int date = table->date ? table->date : 1;
+	if (!found) {
+		const HashInfo info = {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(selectivity), 0,
+		                       static_cast<std::uint8_t>(date),  static_cast<std::int8_t>(lower),
+		                       static_cast<std::int8_t>(upper),  {static_cast<std::uint8_t>(move), NOMOVE}};
+		spin_lock(lock);
+		slot_set(slot, board->player, board->opponent, word_of(info));
+		spin_unlock(lock);
+		return;
+	}
+	HashInfo info = info_of(slot->data.load(std::memory_order_relaxed));
+	if (info.depth == depth && info.selectivity == selectivity) {
+		if (lower > info.lower) info.lower = static_cast<std::int8_t>(lower);
+		if (upper < info.upper) info.upper = static_cast<std::int8_t>(upper);
+	} else {
+		info.depth = static_cast<std::uint8_t>(depth);
+		info.selectivity = static_cast<std::uint8_t>(selectivity);
+		info.lower = static_cast<std::int8_t>(lower);
+		info.upper = static_cast<std::int8_t>(upper);
+	}
+	info.cost = 0;
+	info.date = static_cast<std::uint8_t>(date);
+	if (move != NOMOVE) {
+		if (move == info.move[0]) {
+			info.move[1] = static_cast<std::uint8_t>(move);
+		} else {
+			info.move[1] = info.move[0];
+			info.move[0] = static_cast<std::uint8_t>(move);
+		}
+	}
+	slot->data.store(word_of(info), std::memory_order_relaxed);
+	spin_unlock(lock);
+}
+
+void hash_drop_move(HashTable* table, const Board* board, u64 code, int move)
+{
+	HashSlot* bucket = table->slots + (code & table->mask);
+	SpinLock* lock = table->locks + (code & table->lock_mask);
+	for (int i = 0; i < 4; ++i) {
+		HashSlot* slot = bucket + i;
+		if (!holds(slot, board)) continue;
+		spin_lock(lock);
+		if (holds(slot, board)) {
+			HashInfo info = info_of(slot->data.load(std::memory_order_relaxed));
+			if (move == info.move[0]) {
+				info.move[0] = info.move[1];
+				info.move[1] = NOMOVE;
+			} else if (move == info.move[1]) {
+				info.move[1] = NOMOVE;
+			}
+			info.lower = -64;
+			slot->data.store(word_of(info), std::memory_order_relaxed);
+		}
+		spin_unlock(lock);
+		return;
+	}
+}
+
+bool hash_copy(const HashTable* src, HashTable* dst)
+{
+	if (src->mask != dst->mask) return false;
+	if (options.info) std::fputs("<hash copy>\n", stderr);
+	for (u64 i = 0; i < src->mask + 9; ++i) {
+		const HashSlot& s = src->slots[i];
+		slot_set(dst->slots + i, s.player.load(std::memory_order_relaxed), s.opponent.load(std::memory_order_relaxed),
+		         s.data.load(std::memory_order_relaxed));
+	}
+	dst->date = src->date;
+	return true;
+}

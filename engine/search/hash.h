@@ -1,0 +1,55 @@
+// Transposition tables: score bounds, depth, selectivity, cost and the two
+// best moves of positions already searched, in buckets of four slots shared
+// by all the threads of a search.
+#pragma once
+
+#include "engine/board/board.h"
+#include "engine/search/spin_lock.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct HashInfo {
+	std::uint8_t depth;
+	std::uint8_t selectivity; // probcut level 0-5, 5 = exact
+	std::uint8_t cost;        // floor(log2(nodes)) of the search that made it
+	std::uint8_t date;        // table date when last written or read
+	std::int8_t lower;
+	std::int8_t upper;
+	std::uint8_t move[2]; // best and second best; 65 = none
+};
+static_assert(sizeof(HashInfo) == 8);
+
+inline constexpr HashInfo HASH_MISS = {0, 0, 0, 0, -127, 127, {NOMOVE, NOMOVE}};
+
+// Slots are compared without the lock and re-checked under it, so every
+// word is an atomic read or written relaxed; the lock orders the rest.
+struct HashSlot {
+	std::atomic<u64> player;
+	std::atomic<u64> opponent;
+	std::atomic<u64> data; // a HashInfo
+};
+static_assert(sizeof(HashSlot) == 24);
+
+struct HashTable {
+	void* memory;
+	HashSlot* slots; // n + 5, aligned to 32 bytes inside `memory`
+	u64 mask;        // n - 4: a bucket is the 4 slots from (code & mask)
+	SpinLock* locks;
+	u64 lock_mask;
+	int n_locks;
+	std::uint8_t date; // 1-127 between wipes
+};
+
+void hash_init(HashTable* table, u64 n);
+void hash_release(HashTable* table);
+void hash_wipe(HashTable* table);
+void hash_new_date(HashTable* table);
+bool hash_lookup(HashTable* table, const Board* board, u64 code, HashInfo* out);
+void hash_record(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int cost, int alpha,
+                 int beta, int score, int move);
+void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int lower, int upper,
+                 int move);
+void hash_drop_move(HashTable* table, const Board* board, u64 code, int move);
+// Tables of different sizes are left as they are; false then.
+bool hash_copy(const HashTable* src, HashTable* dst);
