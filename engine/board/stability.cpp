@@ -75,7 +75,7 @@ static inline u64 byte_to_column_a(unsigned b)
 	return vertical_mirror((b * 0x8040201008040201ULL) & 0x8080808080808080ULL) >> 7;
 }
 
-static inline u64 edge_stable_discs(u64 P, u64 O)
+u64 edge_stable_discs(u64 P, u64 O)
 {
 	u64 s = edge_stability_table[(P & 0xFF) << 8 | (O & 0xFF)];
 	s |= static_cast<u64>(edge_stability_table[(P >> 56) << 8 | (O >> 56)]) << 56;

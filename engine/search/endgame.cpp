@@ -1,0 +1,324 @@
+#include "engine/search/endgame.h"
+
+#include "engine/board/flip.h"
+#include "engine/board/get_moves.h"
+#include "engine/board/position_code.h"
+#include "engine/board/stability.h"
+#include "engine/search/midgame.h"
+#include "engine/search/move_order.h"
+
+constexpr CountLastFlip count_last_flip = [] {
+	CountLastFlip t{};
+	for (int p = 0; p < 8; ++p)
+		for (int v = 0; v < 256; ++v) {
+			int n = 0;
+			for (const int step : {-1, 1}) {
+				int run = 0, k = p + step;
+				for (; 0 <= k && k < 8 && !(v >> k & 1); k += step) ++run;
+				if (0 <= k && k < 8) n += run;
+			}
+			t.v[p][v] = static_cast<unsigned char>(2 * n);
+		}
+	return t;
+}();
+
+// The lines through each square: their masks and the square's position
+// along them (its column, or its row for the column line).
+struct LastFlipLines {
+	u64 column;
+	u64 diagonal;      // a1-h8 direction
+	u64 anti_diagonal; // h1-a8 direction
+};
+
+constexpr auto LAST_FLIP_LINES = [] {
+	struct {
+		LastFlipLines v[64];
+	} t{};
+	for (int x = 0; x < 64; ++x) {
+		const int c = x % 8, r = x / 8;
+		for (int y = 0; y < 64; ++y) {
+			const int yc = y % 8, yr = y / 8;
+			if (yc == c) t.v[x].column |= 1ULL << y;
+			if (yc - yr == c - r) t.v[x].diagonal |= 1ULL << y;
+			if (yc + yr == c + r) t.v[x].anti_diagonal |= 1ULL << y;
+		}
+	}
+	return t;
+}();
+
+// Bits of a mask with one square per column, gathered into a byte by column:
+// the multiply adds each row onto the top byte without carries.
+static inline unsigned gather_by_column(u64 b)
+{
+	return static_cast<unsigned>((b * 0x0101010101010101ULL) >> 56);
+}
+
+int last_flips(u64 player, int x)
+{
+	const int c = x & 7, r = x >> 3;
+	const LastFlipLines& l = LAST_FLIP_LINES.v[x];
+	const unsigned column = static_cast<unsigned>((((player & l.column) >> c) * 0x0102040810204080ULL) >> 56);
+	const auto& count = count_last_flip.v;
+	return count[c][(player >> (8 * r)) & 0xFF] + count[r][column] + count[c][gather_by_column(player & l.diagonal)] +
+	       count[c][gather_by_column(player & l.anti_diagonal)];
+}
+
+int score_last_move(int alpha, int x, const Board* board)
+{
+	const int n = last_flips(board->player, x);
+	const int o = bit_count(board->opponent);
+	if (n > 0) return 64 - 2 * o + n;
+	const int s0 = 63 - 2 * o;
+	// Whatever the opponent does, the side to move gets at most this.
+	const int bound = s0 > 0 ? s0 + 1 : s0 - 1;
+	if (bound <= alpha) return bound;
+	const int n2 = last_flips(board->opponent, x);
+	return n2 > 0 ? s0 - 1 - n2 : bound;
+}
+
+inline constexpr auto NEIGHBOUR = [] {
+	struct {
+		u64 v[66];
+	} t{};
+	for (int x = 0; x < 64; ++x)
+		for (int dr = -1; dr <= 1; ++dr)
+			for (int dc = -1; dc <= 1; ++dc) {
+				const int r = x / 8 + dr, c = x % 8 + dc;
+				if ((dr || dc) && 0 <= r && r < 8 && 0 <= c && c < 8) t.v[x] |= 1ULL << (8 * r + c);
+			}
+	return t;
+}();
+
+// Flips of a move on x, or 0 when x touches no opponent disc.
+static inline u64 flips_near(int x, u64 player, u64 opponent)
+{
+	return (NEIGHBOUR.v[x] & opponent) ? flip(x, player, opponent) : 0;
+}
+
+int NWS_solve_2(int alpha, unsigned long long* n_nodes, const Board* board, int x1, int x2)
+{
+	const u64 P = board->player, O = board->opponent;
+	++*n_nodes;
+	int best = -SCORE_INF;
+	if (const u64 f = flips_near(x1, P, O)) {
+		++*n_nodes;
+		const Board child = {O ^ f, P ^ (f | x_to_bit[x1])};
+		best = -score_last_move(-alpha - 1, x2, &child);
+		if (best > alpha) return best;
+	}
+	if (const u64 f = flips_near(x2, P, O)) {
+		++*n_nodes;
+		const Board child = {O ^ f, P ^ (f | x_to_bit[x2])};
+		const int s = -score_last_move(-alpha - 1, x1, &child);
+		if (s > best) best = s;
+	}
+	if (best != -SCORE_INF) return best;
+
+	// The side to move passes: the opponent picks the lower score.
+	best = SCORE_INF;
+	if (const u64 f = flips_near(x1, O, P)) {
+		++*n_nodes;
+		const Board child = {P ^ f, O ^ (f | x_to_bit[x1])};
+		best = score_last_move(alpha, x2, &child);
+		if (best <= alpha) return best;
+	}
+	if (const u64 f = flips_near(x2, O, P)) {
+		++*n_nodes;
+		const Board child = {P ^ f, O ^ (f | x_to_bit[x2])};
+		const int s = score_last_move(alpha, x1, &child);
+		if (s < best) best = s;
+	}
+	return best != SCORE_INF ? best : board_solve(board, 2);
+}
+
+static inline unsigned quadrant_of(int x)
+{
+	return 1u << (((x >> 5) & 1) << 1 | ((x >> 2) & 1));
+}
+
+// Squares in odd quadrants first, each group keeping list order.
+template <int N>
+static inline void parity_order(const int* squares, unsigned parity, int* order)
+{
+	int k = 0;
+	for (int i = 0; i < N; ++i)
+		if (parity & quadrant_of(squares[i])) order[k++] = squares[i];
+	for (int i = 0; i < N; ++i)
+		if (!(parity & quadrant_of(squares[i]))) order[k++] = squares[i];
+}
+
+// The squares of `squares` other than x, in list order.
+template <int N>
+static inline void others(const int* squares, int x, int* rest)
+{
+	for (int i = 0, k = 0; i < N; ++i)
+		if (squares[i] != x) rest[k++] = squares[i];
+}
+
+static bool any_move(u64 player, u64 opponent, const int* squares, int n)
+{
+	for (int i = 0; i < n; ++i)
+		if (flips_near(squares[i], player, opponent)) return true;
+	return false;
+}
+
+int NWS_solve_3(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares)
+{
+	const u64 P = board->player, O = board->opponent;
+	++*n_nodes;
+	int order[3];
+	parity_order<3>(squares, parity, order);
+	int best = -SCORE_INF;
+	for (const int x : order) {
+		const u64 f = flips_near(x, P, O);
+		if (!f) continue;
+		const Board child = {O ^ f, P ^ (f | x_to_bit[x])};
+		int rest[2];
+		others<3>(squares, x, rest);
+		const int s = -NWS_solve_2(-alpha - 1, n_nodes, &child, rest[0], rest[1]);
+		if (s > alpha) return s;
+		if (s > best) best = s;
+	}
+	if (best != -SCORE_INF) return best;
+	if (!any_move(O, P, squares, 3)) return board_solve(board, 3);
+	const Board passed = {O, P};
+	return -NWS_solve_3(-alpha - 1, parity, n_nodes, &passed, squares);
+}
+
+static inline bool stability_cutoff(const Search* search, int alpha, int* score)
+{
+	if (alpha < NWS_STABILITY_THRESHOLD[search->n_empties]) return false;
+	*score = 64 - 2 * get_stability(search->board.opponent, search->board.player);
+	return *score <= alpha;
+}
+
+int NWS_solve_4(Search* search, int alpha)
+{
+	++search->n_nodes;
+	int score;
+	if (stability_cutoff(search, alpha, &score)) return score;
+	int squares[4], k = 0;
+	for (const SquareNode* e = search->empties[0].next; e->x != NOMOVE; e = e->next) squares[k++] = e->x;
+	int order[4];
+	parity_order<4>(squares, search->parity, order);
+
+	const u64 P = search->board.player, O = search->board.opponent;
+	int best = -SCORE_INF;
+	for (const int x : order) {
+		const u64 f = flips_near(x, P, O);
+		if (!f) continue;
+		const Board child = {O ^ f, P ^ (f | x_to_bit[x])};
+		int rest[3];
+		others<4>(squares, x, rest);
+		const int s = -NWS_solve_3(-alpha - 1, search->parity ^ quadrant_of(x), &search->n_nodes, &child, rest);
+		if (s > alpha) return s;
+		if (s > best) best = s;
+	}
+	if (best != -SCORE_INF) return best;
+	if (!any_move(O, P, squares, 4)) return board_solve(&search->board, 4);
+	search_pass_endgame(search);
+	best = -NWS_solve_4(search, -alpha - 1);
+	search_pass_endgame(search);
+	return best;
+}
+
+// Fewer than five empties, from the search position.
+static int NWS_solve_small(Search* search, int alpha)
+{
+	int squares[4], k = 0;
+	for (const SquareNode* e = search->empties[0].next; e->x != NOMOVE; e = e->next) squares[k++] = e->x;
+	switch (search->n_empties) {
+	case 0: return search_solve_0(search);
+	case 1: {
+		++search->n_nodes;
+		return score_last_move(alpha, squares[0], &search->board);
+	}
+	case 2: return NWS_solve_2(alpha, &search->n_nodes, &search->board, squares[0], squares[1]);
+	case 3: return NWS_solve_3(alpha, search->parity, &search->n_nodes, &search->board, squares);
+	default: return NWS_solve_4(search, alpha);
+	}
+}
+
+int NWS_solve_few(Search* search, int alpha)
+{
+	if (search->n_empties <= 4) return NWS_solve_small(search, alpha);
+	++search->n_nodes;
+	int score;
+	if (stability_cutoff(search, alpha, &score)) return score;
+
+	const u64 P = search->board.player, O = search->board.opponent;
+	const unsigned parity = search->parity;
+	int best = -SCORE_INF;
+	// Odd quadrants first (unless all or none are odd), each pass in list order.
+	const bool ordered = parity != 0 && parity != 15;
+	for (int pass = ordered ? 0 : 1; pass < 2; ++pass) {
+		for (SquareNode* e = search->empties[0].next; e->x != NOMOVE; e = e->next) {
+			if (ordered && ((parity & static_cast<unsigned>(e->quadrant)) != 0) != (pass == 0)) continue;
+			Move move;
+			move.x = e->x;
+			move.flipped = flips_near(e->x, P, O);
+			if (!move.flipped) continue;
+			search_play_endgame(search, &move);
+			const int s = search->n_empties == 4 ? -NWS_solve_4(search, -alpha - 1) : -NWS_solve_few(search, -alpha - 1);
+			search_take_back_endgame(search, &move);
+			if (s > alpha) return s;
+			if (s > best) best = s;
+		}
+	}
+	if (best != -SCORE_INF) return best;
+	if (!can_move(O, P)) return search_solve_0(search);
+	search_pass_endgame(search);
+	best = -NWS_solve_few(search, -alpha - 1);
+	search_pass_endgame(search);
+	return best;
+}
+
+int NWS_endgame(Search* search, int alpha)
+{
+	if (search->stop != RUNNING) return alpha;
+	if (search->n_empties <= 7) return NWS_solve_few(search, alpha);
+	const unsigned long long nodes_before = search->n_nodes;
+	++search->n_nodes;
+	int score;
+	if (stability_cutoff(search, alpha, &score)) return score;
+
+	const u64 code = position_hash(&search->board);
+	HashInfo info;
+	if (hash_lookup(&search->hash_table, &search->board, code, &info) && info.selectivity == 5 &&
+	    info.depth >= search->n_empties) {
+		if (info.lower > alpha) return info.lower;
+		if (info.upper <= alpha) return info.upper;
+	}
+
+	MoveList list;
+	movelist_get_moves(&list, &search->board);
+	int best = -SCORE_INF, best_move = NOMOVE;
+	int store_alpha = alpha, store_beta = alpha + 1;
+	if (list.n_moves == 0) {
+		if (can_move(search->board.opponent, search->board.player)) {
+			search_pass_endgame(search);
+			best = -NWS_endgame(search, -alpha - 1);
+			search_pass_endgame(search);
+			best_move = PASS;
+		} else {
+			best = search_solve_0(search);
+			store_alpha = -SCORE_INF, store_beta = SCORE_INF;
+		}
+	} else {
+		movelist_rate(&list, search, &info, alpha, 0);
+		for (Move* move = movelist_best_next(&list.move[0]); move; move = movelist_best_next(move)) {
+			search_play_endgame(search, move);
+			const int s = -NWS_endgame(search, -alpha - 1);
+			search_take_back_endgame(search, move);
+			if (s > best) {
+				best = s;
+				best_move = move->x;
+				if (s > alpha) break;
+			}
+		}
+	}
+	if (search->stop != RUNNING) return alpha;
+	hash_record(&search->hash_table, &search->board, code, search->n_empties, 5, search_cost(search->n_nodes - nodes_before),
+	            store_alpha, store_beta, best, best_move);
+	return best;
+}

@@ -1,0 +1,21 @@
+// The endgame solver: exact null-window searches once the depth covers all
+// the empty squares, ever more specialised as the squares fill.
+#pragma once
+
+#include "engine/search/search.h"
+
+int NWS_endgame(Search* search, int alpha);
+int NWS_solve_few(Search* search, int alpha);
+int NWS_solve_4(Search* search, int alpha);
+int NWS_solve_3(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares);
+int NWS_solve_2(int alpha, unsigned long long* n_nodes, const Board* board, int x1, int x2);
+int score_last_move(int alpha, int x, const Board* board);
+
+// 2 x the discs the mover flips on a full line when playing at position p,
+// its own discs on the line being v and every other square the opponent's.
+struct CountLastFlip {
+	unsigned char v[8][256];
+};
+extern const CountLastFlip count_last_flip;
+// Flips (doubled) of `player` playing the last empty square x.
+int last_flips(u64 player, int x);

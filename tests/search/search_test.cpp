@@ -1,0 +1,209 @@
+#include "engine/board/flip.h"
+#include "engine/board/get_moves.h"
+#include "engine/control/options.h"
+#include "engine/search/endgame.h"
+#include "engine/search/root.h"
+#include "tests/test_support.h"
+
+#include <thread>
+
+namespace {
+
+// Exact value by plain alpha-beta: no tables, no ordering, no tricks.
+int minimax(u64 P, u64 O, int alpha, int beta, bool passed = false)
+{
+	u64 moves = get_moves(P, O);
+	if (moves == 0) {
+		if (passed) {
+			const Board b = {O, P};
+			return -board_solve(&b, 64 - bit_count(P | O));
+		}
+		return -minimax(O, P, -beta, -alpha, true);
+	}
+	int best = -SCORE_INF;
+	for (; moves; moves &= moves - 1) {
+		const int x = first_bit(moves);
+		const u64 f = flip(x, P, O);
+		const int s = -minimax(O ^ f, P ^ (f | x_to_bit[x]), -beta, -alpha);
+		if (s > best) {
+			best = s;
+			if (s > alpha) alpha = s;
+			if (alpha >= beta) break;
+		}
+	}
+	return best;
+}
+
+int exact(const Board& b)
+{
+	return minimax(b.player, b.opponent, -SCORE_INF, SCORE_INF);
+}
+
+class SearchTest : public testing::Test {
+protected:
+	static void SetUpTestSuite()
+	{
+		saved = options;
+		options.hash_table_size = 16;
+		options.verbose = 0;
+		level_init();
+		eval_open(VEXO_DATA_DIR "/eval.dat");
+	}
+	static void TearDownTestSuite() { options = saved; }
+	void SetUp() override { search_init(&search); }
+	void TearDown() override { search_release(&search); }
+
+	void solve(const Board& b, int level = 60)
+	{
+		search_set_board(&search, &b, BLACK);
+		search_set_level(&search, level, search.n_empties);
+		search.options.verbosity = 0;
+		search_go(&search);
+	}
+	static Options saved;
+	Search search;
+};
+Options SearchTest::saved;
+
+std::vector<Board> positions_with_empties(int n, int lo, int hi, u64 seed)
+{
+	std::vector<Board> out;
+	for (const Board& b : random_positions(40 * n, seed)) {
+		const int e = board_count_empties(&b);
+		if (lo <= e && e <= hi && static_cast<int>(out.size()) < n) out.push_back(b);
+	}
+	return out;
+}
+
+TEST_F(SearchTest, SolvesRandomEndgamesExactly)
+{
+	int checked = 0;
+	for (const Board& b : positions_with_empties(400, 8, 13, 101)) {
+		solve(b);
+		const int expected = exact(b);
+		ASSERT_EQ(search.result->score, expected) << board_count_empties(&b);
+		// The move reported reaches that score.
+		const int x = search.result->move;
+		if (x == PASS) {
+			EXPECT_EQ(-minimax(b.opponent, b.player, -SCORE_INF, SCORE_INF), expected);
+		} else if (x != NOMOVE) {
+			const u64 f = flip(x, b.player, b.opponent);
+			EXPECT_EQ(-minimax(b.opponent ^ f, b.player ^ (f | x_to_bit[x]), -SCORE_INF, SCORE_INF), expected);
+		}
+		++checked;
+	}
+	EXPECT_GT(checked, 300);
+}
+
+TEST_F(SearchTest, NullWindowSolverAgreesWithMinimax)
+{
+	for (const Board& b : positions_with_empties(300, 1, 12, 103)) {
+		const int v = exact(b);
+		search_set_board(&search, &b, BLACK);
+		search.stop = RUNNING;
+		for (const int alpha : {v - 1, v, v - 2, v + 1}) {
+			if (alpha < -64 || alpha > 63) continue;
+			const int s = NWS_endgame(&search, alpha);
+			if (v > alpha) ASSERT_GT(s, alpha) << alpha << " " << v;
+			else ASSERT_LE(s, alpha) << alpha << " " << v;
+		}
+	}
+}
+
+TEST_F(SearchTest, LastMoveScores)
+{
+	// One empty square (a1) that neither side can take: it goes to the leader.
+	Board b = {0xFFFFFFFFFFFFFFFEULL & ~0x0303ULL, 0x0302ULL};
+	EXPECT_EQ(score_last_move(-64, 0, &b), exact(b));
+	for (const Board& p : positions_with_empties(2000, 1, 1, 107)) {
+		int x = first_bit(~(p.player | p.opponent));
+		ASSERT_EQ(score_last_move(-65, x, &p), exact(p));
+	}
+}
+
+TEST_F(SearchTest, FinishedGameAndForcedPass)
+{
+	const Board over = {0x000000000000000FULL, 0x00000000000000F0ULL};
+	solve(over);
+	EXPECT_EQ(search.result->move, NOMOVE);
+	EXPECT_EQ(search.result->score, 0);
+	EXPECT_EQ(search.result->selectivity, 5);
+	EXPECT_EQ(search.result->depth, 56);
+
+	Board pass;
+	ASSERT_EQ(board_set(&pass, "XO------ -------- -------- -------- -------- -------- -------- -------- O"), WHITE);
+	solve(pass);
+	EXPECT_EQ(search.result->move, PASS);
+	EXPECT_EQ(search.result->score, exact(pass));
+}
+
+TEST_F(SearchTest, MidgameSearchReturnsALegalMoveAtEveryLevel)
+{
+	for (const Board& b : positions_with_empties(8, 30, 50, 109)) {
+		for (int level : {1, 4, 8, 12}) {
+			solve(b, level);
+			const int x = search.result->move;
+			ASSERT_TRUE((get_moves(b.player, b.opponent) & x_to_bit[x]) || (x == PASS && board_must_pass(&b))) << x;
+			EXPECT_GE(search.result->score, -64);
+			EXPECT_LE(search.result->score, 64);
+		}
+	}
+}
+
+TEST_F(SearchTest, DepthZeroPlaysARandomLegalMoveRepeatably)
+{
+	Board b;
+	board_init(&b);
+	int first = -1;
+	for (int run = 0; run < 3; ++run) {
+		random_seed(&search.random, 12345);
+		solve(b, 0);
+		const int x = search.result->move;
+		EXPECT_TRUE(get_moves(b.player, b.opponent) & x_to_bit[x]);
+		if (first < 0) first = x;
+		EXPECT_EQ(x, first);
+	}
+}
+
+TEST_F(SearchTest, StopFromAnotherThreadReturnsAtOnceWithALegalMove)
+{
+	Board b;
+	board_init(&b);
+	search_set_board(&search, &b, BLACK);
+	search.options.depth = 60;
+	search.options.selectivity = 5;
+	search.options.verbosity = 0;
+	std::thread stopper([&] {
+		while (search.stop != RUNNING) std::this_thread::yield();
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		search_request_stop(&search, STOP_USER);
+	});
+	search_go(&search);
+	stopper.join();
+	EXPECT_EQ(search.stop, STOP_USER);
+	EXPECT_TRUE(get_moves(b.player, b.opponent) & x_to_bit[search.result->move]);
+}
+
+TEST(SearchLevels, TableAndTime)
+{
+	level_init();
+	EXPECT_EQ(level_table[0][30].depth, 0);
+	EXPECT_EQ(level_table[5][10].depth, 10);
+	EXPECT_EQ(level_table[5][11].depth, 5);
+	EXPECT_EQ(level_table[21][24].selectivity, 5);
+	EXPECT_EQ(level_table[21][25].selectivity, 3);
+	EXPECT_EQ(level_table[21][31].depth, 21);
+	EXPECT_EQ(level_table[40][34].selectivity, 5);
+	EXPECT_EQ(level_table[40][35].selectivity, 4);
+	EXPECT_EQ(level_table[40][40].selectivity, 3);
+	EXPECT_EQ(level_table[40][49].selectivity, 0);
+	EXPECT_EQ(level_table[40][50].depth, 40);
+	EXPECT_EQ(level_table[60][50].depth, 50);
+
+	EXPECT_EQ(solvable_depth(-1, 1), 14);
+	EXPECT_TRUE(is_solving_depth(20, 20));
+	EXPECT_TRUE(is_solving_depth(12, 20));
+	EXPECT_FALSE(is_solving_depth(12, 21));
+}
+
+} // namespace
