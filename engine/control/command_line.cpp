@@ -5,12 +5,15 @@
 #include "engine/control/ui_type.h"
 #include "engine/control/util.h"
 #include "engine/records/perft.h"
+#include "engine/records/problem.h"
+#include "engine/search/search.h"
 
+#include <cstdlib>
 #include <cstring>
 
 void main_read_command_line(int argc, char** argv, MainRequest* request)
 {
-	*request = {UI_VEXO, nullptr, 0, 8};
+	*request = {UI_VEXO, nullptr, 0, nullptr, 0, 8};
 	for (int i = 1; i < argc;) {
 		const char* word = argv[i];
 		while (*word == '-') ++word;
@@ -23,6 +26,12 @@ void main_read_command_line(int argc, char** argv, MainRequest* request)
 			request->ui_type = type;
 			n = 1;
 		} else if ((n = options_parse(word, next)) > 0) {
+		} else if (std::strcmp(word, "solve") == 0 && next) {
+			request->solve_file = next;
+			n = 2;
+		} else if (std::strcmp(word, "bench") == 0 && next) {
+			request->bench_count = std::strtol(next, nullptr, 10);
+			n = 2;
 		} else if (std::strcmp(word, "count") == 0 && next) {
 			request->count_kind = next;
 			n = 2;
@@ -40,6 +49,17 @@ void main_read_command_line(int argc, char** argv, MainRequest* request)
 
 bool main_run_batch(const MainRequest* request)
 {
+	if (request->solve_file || request->bench_count) {
+		Search search;
+		search_init(&search);
+		search.options.header = " depth|score|       time   |  nodes (N)  |   N/s    | principal variation";
+		search.options.separator = "------+-----+--------------+-------------+----------+---------------------";
+		if (options.verbose >= 1) version();
+		if (request->solve_file) obf_test(&search, request->solve_file, nullptr);
+		if (request->bench_count) obf_bench(&search, static_cast<int>(request->bench_count < -1 ? -1 : request->bench_count > 100 ? 100 : request->bench_count));
+		search_release(&search);
+		return true;
+	}
 	if (request->count_kind == nullptr) return false;
 	Board board;
 	board_init(&board);

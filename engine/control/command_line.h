@@ -3,6 +3,8 @@
 
 struct MainRequest {
 	int ui_type;            // the protocol to run when no batch request is given
+	const char* solve_file; // problem file of `solve`
+	long bench_count;       // problems of `bench`, 0 for none
 	const char* count_kind; // "games", "positions", "shapes" (or any word: then nothing runs)
 	int count_depth;
 	int count_size; // 8, or 6 for the inner 6x6 board

@@ -4,6 +4,7 @@
 #include "engine/control/command_line.h"
 #include "engine/control/options.h"
 #include "engine/eval/eval.h"
+#include "engine/search/search.h"
 
 int main(int argc, char** argv)
 {
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
 	hash_code_init();
 	hash_move_init();
 	eval_open(options.eval_file);
+	level_init();
 
 	// The interactive protocols are not part of this build yet: without a
 	// batch request there is nothing to run but the help text.
