@@ -27,7 +27,7 @@ std::string without_timings(const std::string& table)
 TEST(Program, HelpTextAndExitStatus)
 {
 	for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-	         {"-help"}, {"?"}, {"--level"}, {"-solve"}, {"-count"}, {"nonsense"}, {"-bench", "10"}}) {
+	         {"-help"}, {"?"}, {"--level"}, {"-solve"}, {"-count"}, {"nonsense"}, {"-bench"}}) {
 		const ProgramResult r = run_program(PROGRAM, args);
 		EXPECT_EQ(r.status, 0) << args[0];
 		EXPECT_EQ(r.out, "") << args[0];
@@ -102,6 +102,32 @@ TEST(Program, UnknownCountKindDoesNothing)
 	const ProgramResult r = run_program(PROGRAM, {"-count", "bananas", "5", "-eval-file", WEIGHTS});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Program, SolvesAProblemFile)
+{
+	const ProgramResult r = run_program(PROGRAM, {"-solve", VEXO_TEST_DATA "/ffo40.obf", "-l", "60", "-n", "1", "-eval-file", WEIGHTS});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.out.find(" # | depth|score|       time   |  nodes (N)  |   N/s    | principal variation\n"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("  1|   20   +38 "), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("1 positions; 0 erroneous move; 0 erroneous score; mean absolute score error = 0.000; "
+	                     "mean absolute move error = 0.000\n"),
+	          std::string::npos)
+	    << r.out;
+	const ProgramResult missing = run_program(PROGRAM, {"-solve", "nowhere.obf", "-eval-file", WEIGHTS});
+	EXPECT_EQ(missing.status, 1);
+	EXPECT_NE(missing.err.find("obf_test: cannot open Othello Position Description's file nowhere.obf\n"), std::string::npos);
+}
+
+TEST(Program, BenchWithNoProblemReportsNothingSolved)
+{
+	const ProgramResult r = run_program(PROGRAM, {"-bench", "1", "-q", "-eval-file", WEIGHTS});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.out.find("1 positions solved: "), std::string::npos) << r.out;
 }
 
 } // namespace
