@@ -94,6 +94,26 @@ static void search_pv_log(Search* search, int move)
 	std::free(buffer);
 }
 
+// What a search of window [alpha, beta] returning s proves about a root
+// move; bounds that cross are reset from the stability bounds.
+static void bound_update(Bound* bound, int s, int alpha, int beta, const Bound& stability)
+{
+	if (s < beta && s < bound->upper) bound->upper = s;
+	if (s > alpha && s > bound->lower) bound->lower = s;
+	if (bound->upper < bound->lower) {
+		bound->upper = s < beta ? s : stability.upper;
+		bound->lower = s > alpha ? s : stability.lower;
+	}
+}
+
+static void root_move_bound(Search* search, int x, int s, int alpha, int beta)
+{
+	Result* r = search->result;
+	spin_lock(&r->lock);
+	bound_update(&r->bound[x], s, alpha, beta, search->stability_bound);
+	spin_unlock(&r->lock);
+}
+
 void root_record_best(Search* search, const Move* move, int alpha, int beta, int depth)
 {
 	Result* r = search->result;
@@ -103,12 +123,7 @@ void root_record_best(Search* search, const Move* move, int alpha, int beta, int
 	r->move = x;
 	r->score = s;
 	Bound& bound = r->bound[x];
-	if (s < beta && s < bound.upper) bound.upper = s;
-	if (s > alpha && s > bound.lower) bound.lower = s;
-	if (bound.upper < bound.lower) {
-		bound.upper = s < beta ? s : search->stability_bound.upper;
-		bound.lower = s > alpha ? s : search->stability_bound.lower;
-	}
+	bound_update(&bound, s, alpha, beta, search->stability_bound);
 	r->depth = depth;
 	r->selectivity = search->selectivity;
 
@@ -231,6 +246,9 @@ int PVS_root(Search* search, int alpha, int beta, int depth)
 			search_take_back(search, move);
 			if (search->stop != RUNNING) break;
 			move->score = s;
+			// Every root move keeps what its own window proved (all of them
+			// are exact at the full-window depths).
+			root_move_bound(search, move->x, s, first ? alpha : a, beta);
 			log_root_move(move, first ? alpha : a, beta, search);
 			if (search->options.verbosity == 4) search_pv_dump(search, move->x, stdout);
 			if (s > best) {

@@ -1,5 +1,6 @@
 #include "engine/board/flip.h"
 #include "engine/board/get_moves.h"
+#include "engine/board/position_code.h"
 #include "engine/control/options.h"
 #include "engine/search/endgame.h"
 #include "engine/search/root.h"
@@ -68,7 +69,7 @@ Options SearchTest::saved;
 std::vector<Board> positions_with_empties(int n, int lo, int hi, u64 seed)
 {
 	std::vector<Board> out;
-	for (const Board& b : random_positions(40 * n, seed)) {
+	for (const Board& b : random_positions(2000 + 40 * n, seed)) {
 		const int e = board_count_empties(&b);
 		if (lo <= e && e <= hi && static_cast<int>(out.size()) < n) out.push_back(b);
 	}
@@ -204,6 +205,58 @@ TEST(SearchLevels, TableAndTime)
 	EXPECT_TRUE(is_solving_depth(20, 20));
 	EXPECT_TRUE(is_solving_depth(12, 20));
 	EXPECT_FALSE(is_solving_depth(12, 21));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchTest, ShallowDepthsGiveEveryRootMoveAnExactScore)
+{
+	for (const Board& b : positions_with_empties(5, 20, 40, 113)) {
+		solve(b, 6);
+		const int low = search.stability_bound.lower < -62 ? -64 : search.stability_bound.lower - 2;
+		const int high = search.stability_bound.upper > 62 ? 64 : search.stability_bound.upper + 2;
+		for (const Move* m = search.movelist.move[0].next; m; m = m->next) {
+			const Bound& bound = search.result->bound[m->x];
+			EXPECT_EQ(bound.lower, bound.upper) << m->x;
+			EXPECT_EQ(bound.lower, std::clamp(m->score, low, high)) << m->x;
+		}
+	}
+}
+
+TEST_F(SearchTest, NodeClockMakesRunsRepeatable)
+{
+	options.nps = 1000.0; // nodes per millisecond
+	const Board b = positions_with_empties(1, 30, 30, 127)[0];
+	long long time[2];
+	unsigned long long nodes[2];
+	for (int run = 0; run < 2; ++run) {
+		search_release(&search);
+		search_init(&search);
+		solve(b, 10);
+		time[run] = search.result->time;
+		nodes[run] = search.result->n_nodes;
+	}
+	options.nps = 0.0;
+	EXPECT_EQ(time[0], time[1]);
+	EXPECT_EQ(nodes[0], nodes[1]);
+	EXPECT_EQ(time[0], static_cast<long long>(nodes[0] / 1000));
+}
+
+TEST_F(SearchTest, PrincipalVariationMustBeStoredExactly)
+{
+	const Board b = positions_with_empties(1, 12, 12, 131)[0];
+	solve(b);
+	const int x = search.result->move;
+	EXPECT_TRUE(pv_is_exact(&search, x, search.n_empties));
+	// An inexact entry on the line makes it fail.
+	Board child = b;
+	Move m;
+	board_get_move(&child, x, &m);
+	board_play(&child, &m);
+	hash_inject(&search.pv_table, &child, position_hash(&child), 60, 5, -10, 10, NOMOVE);
+	EXPECT_FALSE(pv_is_exact(&search, x, search.n_empties));
 }
 
 } // namespace
