@@ -13,3 +13,12 @@ for program in vexo vexo-generic; do
 	elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 	printf 'wall time: %d.%03d s\n' $((elapsed / 1000)) $((elapsed % 1000))
 done
+
+# The FFO endgame suite, #40-#54, exact, one thread (public test data beside
+# the project; skipped when it is absent).
+ffo=$(dirname "$0")/../../shared/data/ffo/ffo40-59.obf
+if [ -f "$ffo" ]; then
+	echo "=== vexo -solve FFO #40-#54 -l 60 -n 1"
+	head -n 15 "$ffo" > "$build/ffo40-54.obf"
+	"$build/vexo" -solve "$build/ffo40-54.obf" -l 60 -n 1
+fi
