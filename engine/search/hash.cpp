@@ -86,28 +86,6 @@ void hash_new_date(HashTable* table)
 	if (options.info) std::fprintf(stderr, "< clearing hashtable -> date = %d>\n", table->date);
 }
 
-bool hash_lookup(HashTable* table, const Board* board, u64 code, HashInfo* out)
-{
-	HashSlot* bucket = table->slots + (code & table->mask);
-	SpinLock* lock = table->locks + (code & table->lock_mask);
-	for (int i = 0; i < 4; ++i) {
-		HashSlot* slot = bucket + i;
-		if (!holds(slot, board)) continue;
-		spin_lock(lock);
-		if (holds(slot, board)) {
-			HashInfo info = info_of(slot->data.load(std::memory_order_relaxed));
-			info.date = table->date;
-			slot->data.store(word_of(info), std::memory_order_relaxed);
-			spin_unlock(lock);
-			*out = info;
-			return true;
-		}
-		spin_unlock(lock);
-	}
-	*out = HASH_MISS;
-	return false;
-}
-
 // The slot of the board under the lock, or the slot a new position should
 // replace (the first with the smallest writable level) with *found false.
 // On a match the lock is held when this returns.
@@ -129,6 +107,23 @@ static HashSlot* hash_find(HashTable* table, const Board* board, u64 code, SpinL
 	}
 	*found = false;
 	return candidate;
+}
+
+bool hash_lookup(HashTable* table, const Board* board, u64 code, HashInfo* out)
+{
+	SpinLock* lock = table->locks + (code & table->lock_mask);
+	bool found;
+	HashSlot* slot = hash_find(table, board, code, lock, &found);
+	if (!found) {
+		*out = HASH_MISS;
+		return false;
+	}
+	HashInfo info = info_of(slot->data.load(std::memory_order_relaxed));
+	info.date = table->date;
+	slot->data.store(word_of(info), std::memory_order_relaxed);
+	spin_unlock(lock);
+	*out = info;
+	return true;
 }
 
 static inline void push_best_move(HashInfo* info, int score, int alpha, int move)
@@ -227,26 +222,20 @@ void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int 
 
 void hash_drop_move(HashTable* table, const Board* board, u64 code, int move)
 {
-	HashSlot* bucket = table->slots + (code & table->mask);
 	SpinLock* lock = table->locks + (code & table->lock_mask);
-	for (int i = 0; i < 4; ++i) {
-		HashSlot* slot = bucket + i;
-		if (!holds(slot, board)) continue;
-		spin_lock(lock);
-		if (holds(slot, board)) {
-			HashInfo info = info_of(slot->data.load(std::memory_order_relaxed));
-			if (move == info.move[0]) {
-				info.move[0] = info.move[1];
-				info.move[1] = NOMOVE;
-			} else if (move == info.move[1]) {
-				info.move[1] = NOMOVE;
-			}
-			info.lower = -64;
-			slot->data.store(word_of(info), std::memory_order_relaxed);
-		}
-		spin_unlock(lock);
-		return;
+	bool found;
+	HashSlot* slot = hash_find(table, board, code, lock, &found);
+	if (!found) return;
+	HashInfo info = info_of(slot->data.load(std::memory_order_relaxed));
+	if (move == info.move[0]) {
+		info.move[0] = info.move[1];
+		info.move[1] = NOMOVE;
+	} else if (move == info.move[1]) {
+		info.move[1] = NOMOVE;
 	}
+	info.lower = -64;
+	slot->data.store(word_of(info), std::memory_order_relaxed);
+	spin_unlock(lock);
 }
 
 bool hash_copy(const HashTable* src, HashTable* dst)

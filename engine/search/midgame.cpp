@@ -109,6 +109,16 @@ static inline int stability_score(const Search* search)
 	return 64 - 2 * get_stability(search->board.opponent, search->board.player);
 }
 
+// A stored result deep and selective enough to settle a null window.
+static inline bool table_cutoff(const HashInfo& info, int selectivity, int depth, int alpha, int* score)
+{
+	if (info.selectivity < selectivity || info.depth < depth) return false;
+	if (info.lower > alpha) *score = info.lower;
+	else if (info.upper <= alpha) *score = info.upper;
+	else return false;
+	return true;
+}
+
 // A search of the position with the sides swapped, for a side that must pass.
 template <typename F>
 static inline int search_passed(Search* search, F child)
@@ -188,10 +198,8 @@ int NWS_shallow(Search* search, int alpha, int depth, HashTable* table)
 	}
 	const u64 code = position_hash(&search->board);
 	HashInfo info;
-	if (hash_lookup(table, &search->board, code, &info) && info.selectivity >= search->selectivity && info.depth >= depth) {
-		if (info.lower > alpha) return info.lower;
-		if (info.upper <= alpha) return info.upper;
-	}
+	int score;
+	if (hash_lookup(table, &search->board, code, &info) && table_cutoff(info, search->selectivity, depth, alpha, &score)) return score;
 
 	MoveList list;
 	movelist_get_moves(&list, &search->board);
@@ -397,10 +405,7 @@ int NWS_midgame(Search* search, int alpha, int depth, SplitPoint* parent_split_p
 	HashInfo info;
 	if (!hash_lookup(&search->hash_table, &search->board, code, &info))
 		hash_lookup(&search->pv_table, &search->board, code, &info);
-	if (info.selectivity >= search->selectivity && info.depth >= depth) {
-		if (info.lower > alpha) return info.lower;
-		if (info.upper <= alpha) return info.upper;
-	}
+	if (table_cutoff(info, search->selectivity, depth, alpha, &score)) return score;
 
 	MoveList list;
 	movelist_get_moves(&list, &search->board);
