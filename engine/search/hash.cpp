@@ -180,6 +180,18 @@ void hash_record(HashTable* table, const Board* board, u64 code, int depth, int 
 	spin_unlock(lock);
 }
 
+void hash_force(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int cost, int alpha,
+                int beta, int score, int move)
+{
+	SpinLock* lock = table->locks + (code & table->lock_mask);
+	bool found;
+	HashSlot* slot = hash_find(table, board, code, lock, &found);
+	if (!found) spin_lock(lock);
+	slot_set(slot, board->player, board->opponent,
+	         word_of(new_record(depth, selectivity, cost, alpha, beta, score, move, table->date)));
+	spin_unlock(lock);
+}
+
 void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int lower, int upper,
                  int move)
 {

@@ -48,6 +48,10 @@ void hash_new_date(HashTable* table);
 bool hash_lookup(HashTable* table, const Board* board, u64 code, HashInfo* out);
 void hash_record(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int cost, int alpha,
                  int beta, int score, int move);
+// Overwrites the position's slot (or the slot a new position would take)
+// with this result alone.
+void hash_force(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int cost, int alpha,
+                int beta, int score, int move);
 void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int lower, int upper,
                  int move);
 void hash_drop_move(HashTable* table, const Board* board, u64 code, int move);

@@ -114,6 +114,25 @@ static void root_move_bound(Search* search, int x, int s, int alpha, int beta)
 	spin_unlock(&r->lock);
 }
 
+// The best move of a position by a shallow search of it, made on the
+// search object and undone.
+static int pv_guess(Search* search, const Board* b)
+{
+	const Board root = search->board;
+	const int player = search->player, height = search->height;
+	search->board = *b;
+	search_prepare(search);
+	const int depth = search->n_empties < 6 ? search->n_empties : 6;
+	PVS_shallow(search, -SCORE_MAX, SCORE_MAX, depth < 2 ? 2 : depth);
+	HashInfo info;
+	hash_lookup(&search->shallow_table, b, position_hash(b), &info);
+	search->board = root;
+	search->player = player;
+	search->height = height;
+	search_prepare(search);
+	return info.move[0];
+}
+
 void root_record_best(Search* search, const Move* move, int alpha, int beta, int depth)
 {
 	Result* r = search->result;
@@ -132,6 +151,13 @@ void root_record_best(Search* search, const Move* move, int alpha, int beta, int
 	line_init(&r->pv, search->player);
 	Board b = search->board;
 	int lo = bound.lower, up = bound.upper, d = depth;
+	// A bound from an exact solve leaves holes in the line: on the plies of
+	// the side whose moves the bound does not pin down, guess them with a
+	// shallow search.
+	const bool guess = search->options.guess_pv && depth == search->n_empties && (s >= beta || s <= alpha);
+	// After the root move the opponent is to move: its plies are guessed when
+	// the score fails low, the root side's when it fails high.
+	bool guessing_ply = s > alpha;
 	for (int next = x; next != NOMOVE && r->pv.n_moves < GAME_SIZE && line_play(&b, next);) {
 		line_push(&r->pv, next);
 		--d;
@@ -142,6 +168,8 @@ void root_record_best(Search* search, const Move* move, int alpha, int beta, int
 		               info.lower >= lo
 		           ? static_cast<int>(info.move[0])
 		           : static_cast<int>(NOMOVE);
+		guessing_ply = !guessing_ply;
+		if (next == NOMOVE && guess && guessing_ply && !board_is_game_over(&b)) next = pv_guess(search, &b);
 	}
 	r->time = search_elapsed(search);
 	r->n_nodes = search_count_nodes(search);
@@ -305,7 +333,10 @@ int PVS_root(Search* search, int alpha, int beta, int depth)
 		if (list->n_moves == get_mobility(search->board.player, search->board.opponent)) {
 			const int cost = search_cost(search->n_nodes - nodes_before);
 			hash_record(&search->hash_table, &search->board, code, depth, search->selectivity, cost, alpha_in, beta_in, best, best_move->x);
-			hash_record(&search->pv_table, &search->board, code, depth, search->selectivity, cost, alpha_in, beta_in, best, best_move->x);
+			if (search->options.guess_pv)
+				hash_force(&search->pv_table, &search->board, code, depth, search->selectivity, cost, alpha_in, beta_in, best, best_move->x);
+			else
+				hash_record(&search->pv_table, &search->board, code, depth, search->selectivity, cost, alpha_in, beta_in, best, best_move->x);
 		}
 	}
 	return best;

@@ -260,3 +260,37 @@ TEST_F(SearchTest, PrincipalVariationMustBeStoredExactly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SearchTest, GuessedPrincipalVariationsAreLegalLines)
+{
+	for (const Board& b : positions_with_empties(6, 12, 14, 137)) {
+		const int v = exact(b);
+		if (v > 58) continue;
+		search.options.guess_pv = true;
+		options.alpha = v + 2;
+		options.beta = v + 6;
+		solve(b);
+		options.alpha = -64;
+		options.beta = 64;
+		EXPECT_LE(search.result->score, v + 2) << "a fail low";
+		const Line& pv = search.result->pv;
+		EXPECT_GT(pv.n_moves, 1);
+		Board p = b;
+		for (int i = 0; i < pv.n_moves; ++i) {
+			const int x = pv.move[i];
+			if (x == PASS) {
+				ASSERT_TRUE(board_must_pass(&p));
+				board_pass(&p);
+			} else {
+				ASSERT_TRUE(get_moves(p.player, p.opponent) & x_to_bit[x]) << i;
+				Move m;
+				board_get_move(&p, x, &m);
+				board_play(&p, &m);
+			}
+		}
+	}
+}
+
+} // namespace
