@@ -14,6 +14,12 @@ for program in vexo vexo-generic; do
 	printf 'wall time: %d.%03d s\n' $((elapsed / 1000)) $((elapsed % 1000))
 done
 
+# Time to complete selective searches of depths 16 and 18 from openings.
+for level in 16 18; do
+	echo "=== vexo -solve bench/openings.obf -l $level -n 1"
+	"$build/vexo" -solve "$(dirname "$0")/openings.obf" -l "$level" -n 1 2>/dev/null
+done
+
 # The FFO endgame suite, #40-#54, exact, one thread (public test data beside
 # the project; skipped when it is absent).
 ffo=$(dirname "$0")/../../shared/data/ffo/ffo40-59.obf
