@@ -7,6 +7,7 @@
 #include "engine/control/options.h"
 #include "engine/search/endgame.h"
 #include "engine/search/move_order.h"
+#include "engine/search/ybwc.h"
 
 #include <cmath>
 
@@ -247,7 +248,6 @@ static inline bool node_prologue(Search* search, int alpha, int* score)
 
 int PVS_midgame(Search* search, int alpha, int beta, int depth, SplitPoint* parent_split_point)
 {
-	(void)parent_split_point;
 	int score;
 	if (node_prologue(search, alpha, &score)) return score;
 	const int E = search->n_empties;
@@ -268,26 +268,30 @@ int PVS_midgame(Search* search, int alpha, int beta, int depth, SplitPoint* pare
 		hash_lookup(list.n_moves > 1 ? &search->pv_table : &search->hash_table, &search->board, code, &info);
 		movelist_rate(&list, search, &info, alpha, depth + options.inc_sort_depth[SORT_PV]);
 		movelist_sort(&list);
-		for (Move* move = list.move[0].next; move && alpha < beta && search->stop == RUNNING; move = move->next) {
+		SplitPoint sp;
+		split_point_init(&sp, search, parent_split_point, &list, alpha, beta, depth, true);
+		if (Move* first = split_point_next(&sp)) {
+			search_play_move(search, first);
+			search->node_type[search->height] = PV_NODE;
+			const int s = -PVS_midgame(search, -beta, -alpha, depth - 1, &sp);
+			search_take_back(search, first);
+			split_point_update(&sp, first, s);
+		}
+		for (Move* move; (move = split_point_next(&sp)) != nullptr;) {
+			if (split_point_try(&sp, move)) continue;
+			const int a = sp.alpha;
 			search_play_move(search, move);
-			int s;
-			if (move == list.move[0].next) {
+			int s = -NWS_midgame(search, -a - 1, depth - 1, &sp);
+			if (a < s && s < beta && search->stop == RUNNING) {
 				search->node_type[search->height] = PV_NODE;
-				s = -PVS_midgame(search, -beta, -alpha, depth - 1, nullptr);
-			} else {
-				s = -NWS_midgame(search, -alpha - 1, depth - 1, nullptr);
-				if (alpha < s && s < beta && search->stop == RUNNING) {
-					search->node_type[search->height] = PV_NODE;
-					s = -PVS_midgame(search, -beta, -alpha, depth - 1, nullptr);
-				}
+				s = -PVS_midgame(search, -beta, -a, depth - 1, &sp);
 			}
 			search_take_back(search, move);
-			if (s > best) {
-				best = s;
-				best_move = move->x;
-				if (s > alpha) alpha = s;
-			}
+			split_point_update(&sp, move, s);
 		}
+		split_point_wait(&sp);
+		best = sp.best_score;
+		best_move = sp.best_move;
 	} else if (can_move(search->board.opponent, search->board.player)) {
 		search_pass(search);
 		++search->height;
@@ -387,7 +391,6 @@ static bool etc(Search* search, MoveList* list, int alpha, int depth, u64 code, 
 
 int NWS_midgame(Search* search, int alpha, int depth, SplitPoint* parent_split_point)
 {
-	(void)parent_split_point;
 	int score;
 	if (node_prologue(search, alpha, &score)) return score;
 	const int E = search->n_empties;
@@ -427,16 +430,18 @@ int NWS_midgame(Search* search, int alpha, int depth, SplitPoint* parent_split_p
 			movelist_sort(&list);
 		}
 		if (depth > 5 && etc(search, &list, alpha, depth, code, &score)) return score;
-		for (Move* move = list.move[0].next; move && search->stop == RUNNING; move = move->next) {
+		SplitPoint sp;
+		split_point_init(&sp, search, parent_split_point, &list, alpha, beta, depth, false);
+		for (Move* move; (move = split_point_next(&sp)) != nullptr;) {
+			if (split_point_try(&sp, move)) continue;
 			search_play_move(search, move);
-			const int s = -NWS_midgame(search, -beta, depth - 1, nullptr);
+			const int s = -NWS_midgame(search, -beta, depth - 1, &sp);
 			search_take_back(search, move);
-			if (s > best) {
-				best = s;
-				best_move = move->x;
-				if (s > alpha) break;
-			}
+			split_point_update(&sp, move, s);
 		}
+		split_point_wait(&sp);
+		best = sp.best_score;
+		best_move = sp.best_move;
 	}
 
 	if (search->stop != RUNNING) return alpha;

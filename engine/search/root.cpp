@@ -5,6 +5,7 @@
 #include "engine/control/options.h"
 #include "engine/control/util.h"
 #include "engine/search/move_order.h"
+#include "engine/search/ybwc.h"
 
 #include <cstdlib>
 #include <string>
@@ -255,19 +256,22 @@ int PVS_root(Search* search, int alpha, int beta, int depth)
 	Move pass = {0, PASS, 0, 0, nullptr};
 
 	if (list->move[0].next) {
-		for (Move* move = list->move[0].next; move && alpha < beta && search->stop == RUNNING; move = move->next) {
-			const bool first = move == list->move[0].next;
-			const int a = first ? alpha : depth > search->options.multipv_depth ? alpha : -SCORE_MAX;
+		SplitPoint sp;
+		split_point_init(&sp, search, nullptr, list, alpha, beta, depth, true);
+		for (Move* move; (move = split_point_next(&sp)) != nullptr;) {
+			const bool first = sp.n_moves_done == 1;
+			if (!first && split_point_try(&sp, move)) continue;
+			const int a = first || depth > search->options.multipv_depth ? sp.alpha.load() : -SCORE_MAX;
 			search_play_move(search, move);
 			int s;
 			if (first) {
 				search->node_type[search->height] = PV_NODE;
-				s = -search_root_child(search, -beta, -alpha, depth - 1, nullptr);
+				s = -search_root_child(search, -beta, -a, depth - 1, &sp);
 			} else {
-				s = -search_root_child(search, -a - 1, -a, depth - 1, nullptr);
+				s = -search_root_child(search, -a - 1, -a, depth - 1, &sp);
 				if (a < s && s < beta && search->stop == RUNNING) {
 					search->node_type[search->height] = PV_NODE;
-					s = -search_root_child(search, -beta, -a, depth - 1, nullptr);
+					s = -search_root_child(search, -beta, -a, depth - 1, &sp);
 				}
 			}
 			move->cost = static_cast<unsigned>(child_stored_depth(search));
@@ -276,19 +280,17 @@ int PVS_root(Search* search, int alpha, int beta, int depth)
 			move->score = s;
 			// Every root move keeps what its own window proved (all of them
 			// are exact at the full-window depths).
-			root_move_bound(search, move->x, s, first ? alpha : a, beta);
-			log_root_move(move, first ? alpha : a, beta, search);
+			root_move_bound(search, move->x, s, a, beta);
+			log_root_move(move, a, beta, search);
 			if (search->options.verbosity == 4) search_pv_dump(search, move->x, stdout);
-			if (s > best) {
-				best = s;
-				best_move = move;
-				if (s > alpha) alpha = s;
-				--r->n_moves_left;
-				root_record_best(search, move, alpha_in, beta_in, depth);
-				if (!first && search_elapsed(search) > search->time.maxi && s > a) search_request_stop(search, STOP_OUT_OF_TIME);
-			}
+			const bool improved = split_point_update(&sp, move, s);
+			if (improved && !first && search_elapsed(search) > search->time.maxi && s > a) search_request_stop(search, STOP_OUT_OF_TIME);
 			if (first) search->time.can_extend = true;
 		}
+		split_point_wait(&sp);
+		best = sp.best_score;
+		for (Move* m = list->move[0].next; m; m = m->next)
+			if (m->x == sp.best_move) best_move = m;
 	} else if (can_move(search->board.opponent, search->board.player)) {
 		search_pass(search);
 		++search->height;

@@ -6,12 +6,15 @@
 #include "engine/control/report.h"
 #include "engine/control/util.h"
 #include "engine/search/root.h"
+#include "engine/search/ybwc.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <pthread.h>
+#include <thread>
 
 const Selectivity selectivity_table[6] = {{1.1, 73}, {1.5, 87}, {2.0, 95}, {2.6, 98}, {3.3, 99}, {999.0, 100}};
 
@@ -167,6 +170,17 @@ void search_init(Search* search)
 	search_resize_tables(search);
 	random_seed(&search->random, static_cast<u64>(real_clock()));
 	search->master = search;
+	search->parent = nullptr;
+	search->n_child = 0;
+	search->tasks = nullptr;
+	if (options.cpu) {
+		std::thread::native_handle_type self = pthread_self();
+		cpu_set_t set;
+		CPU_ZERO(&set);
+		CPU_SET(0, &set);
+		pthread_setaffinity_np(self, sizeof set, &set);
+	}
+	search_set_task_number(search, options.n_tasks);
 	search->result = new (std::nothrow) Result{};
 	if (search->result == nullptr) FATAL_ERROR("search", "Cannot allocate a task stack\n");
 	search->result->move = NOMOVE;
@@ -183,6 +197,11 @@ void search_init(Search* search)
 
 void search_release(Search* search)
 {
+	if (search->tasks) {
+		task_stack_release(search->tasks);
+		delete search->tasks;
+		search->tasks = nullptr;
+	}
 	hash_release(&search->hash_table);
 	hash_release(&search->pv_table);
 	hash_release(&search->shallow_table);
@@ -266,7 +285,20 @@ void search_request_stop(Search* search, Stop reason)
 {
 	spin_lock(&search->lock);
 	search->stop = reason;
+	for (int i = 0; i < search->n_child; ++i) search_request_stop(search->child[i], reason);
 	spin_unlock(&search->lock);
+}
+
+void search_set_task_number(Search* search, int n)
+{
+	if (search->tasks) {
+		task_stack_release(search->tasks);
+		delete search->tasks;
+	}
+	search->tasks = new (std::nothrow) TaskStack{};
+	if (search->tasks == nullptr) FATAL_ERROR("search", "Cannot allocate a task stack\n");
+	task_stack_init(search->tasks, n);
+	search->allow_node_splitting = n > 1;
 }
 
 int solvable_depth(long long limit, int n_tasks)

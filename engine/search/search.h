@@ -104,8 +104,14 @@ struct Search {
 	HashTable shallow_table;
 	int hash_size;
 
+	// parallel search
+	struct TaskStack* tasks;
+	Search* parent;
+	Search* child[64]; // helpers working under this search
+	int n_child;
+	bool allow_node_splitting;
 	Search* master; // the root search; a root search is its own
-	SpinLock lock;  // guards stop
+	SpinLock lock;  // guards stop and child[]
 
 	int depth;
 	int selectivity;
@@ -127,6 +133,8 @@ struct Search {
 void search_init(Search* search);
 void search_release(Search* search);
 void search_resize_tables(Search* search);
+// Rebuilds the helper pool for n search threads in all.
+void search_set_task_number(Search* search, int n);
 void search_wipe_tables(Search* search);
 void search_prepare(Search* search);
 void search_set_board(Search* search, const Board* board, int player);

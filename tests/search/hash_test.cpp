@@ -192,7 +192,9 @@ TEST(HashConcurrency, SharedBucketsStayConsistent)
 			const Board b = {static_cast<u64>(k + 1), static_cast<u64>(k + 1) << 32};
 			hash_record(&table, &b, static_cast<u64>(k % 3) * 4, k, 5, 1, -64, 64, k, k);
 			HashInfo info;
-			if (hash_lookup(&table, &b, static_cast<u64>(k % 3) * 4, &info)) ASSERT_EQ(info.lower, k);
+			if (hash_lookup(&table, &b, static_cast<u64>(k % 3) * 4, &info)) {
+				ASSERT_EQ(info.lower, k);
+			}
 		}
 	};
 	std::thread t1(work, 0), t2(work, 5);

@@ -1,0 +1,309 @@
+#include "engine/search/ybwc.h"
+
+#include "engine/board/position_code.h"
+#include "engine/control/options.h"
+#include "engine/control/report.h"
+#include "engine/search/midgame.h"
+#include "engine/search/root.h"
+
+#include <cstdlib>
+#include <new>
+#include <pthread.h>
+
+static void task_search(Task* task);
+
+// The helper threads wait for jobs; task 0 is the owner's own and has none.
+static void task_loop(Task* task)
+{
+	std::unique_lock<std::mutex> lock(task->mutex);
+	while (task->loop) {
+		if (!task->run) {
+			task->cond.wait(lock);
+			continue;
+		}
+		task_search(task);
+		TaskStack* stack = task->container;
+		spin_lock(&stack->spin);
+		stack->stack[stack->n_idle++] = task;
+		spin_unlock(&stack->spin);
+	}
+}
+
+static void task_init(Task* task, TaskStack* container)
+{
+	task->loop = true;
+	task->run = false;
+	task->is_helping = false;
+	task->node = nullptr;
+	task->move = nullptr;
+	task->container = container;
+	task->n_calls = task->n_nodes = 0;
+	void* memory = std::aligned_alloc(32, (sizeof(Search) + 31) / 32 * 32);
+	if (memory == nullptr) report_fatal("ybwc", "task_search_create", __LINE__, "task_init: cannot allocate the search position.\n");
+	task->search = new (memory) Search{};
+	task->search->stop = STOP_DONE;
+}
+
+static void task_free(Task* task)
+{
+	task->search->~Search();
+	std::free(task->search);
+	task->search = nullptr;
+}
+
+void thread_bind(std::thread* thread, int processor)
+{
+	cpu_set_t set;
+	CPU_ZERO(&set);
+	if (processor >= 0 && processor < CPU_SETSIZE) CPU_SET(processor, &set);
+	pthread_setaffinity_np(thread->native_handle(), sizeof set, &set);
+}
+
+void task_stack_init(TaskStack* stack, int n)
+{
+	stack->n = n;
+	stack->n_idle = 0;
+	stack->task = n ? new (std::nothrow) Task[n] : nullptr;
+	stack->stack = n ? new (std::nothrow) Task*[n] : nullptr;
+	if (n && (stack->task == nullptr || stack->stack == nullptr))
+		FATAL_ERROR("ybwc", "Cannot allocate an array of %d tasks\n", n);
+	for (int i = 1; i < n; ++i) {
+		Task* t = stack->task + i;
+		task_init(t, stack);
+		t->thread = std::thread(task_loop, t);
+		if (options.cpu) thread_bind(&t->thread, i);
+		stack->stack[stack->n_idle++] = t;
+	}
+}
+
+void task_stack_release(TaskStack* stack)
+{
+	for (int i = 1; i < stack->n; ++i) {
+		Task* t = stack->task + i;
+		{
+			std::lock_guard<std::mutex> lock(t->mutex);
+			t->loop = false;
+			t->cond.notify_one();
+		}
+		if (t->thread.joinable()) t->thread.join();
+		task_free(t);
+	}
+	delete[] stack->task;
+	delete[] stack->stack;
+	stack->task = nullptr;
+	stack->stack = nullptr;
+	stack->n = stack->n_idle = 0;
+}
+
+void split_point_init(SplitPoint* sp, Search* search, SplitPoint* parent, MoveList* list, int alpha, int beta, int depth, bool pv_node)
+{
+	sp->best_move = NOMOVE;
+	sp->best_score = -SCORE_INF;
+	sp->alpha = alpha;
+	sp->alpha0 = alpha;
+	sp->beta = beta;
+	sp->pv_node = pv_node;
+	sp->stop_point = false;
+	sp->is_waiting = false;
+	sp->depth = depth;
+	sp->height = search->height;
+	sp->search = search;
+	sp->n_slaves = 0;
+	sp->parent = parent;
+	sp->cursor = list->move[0].next;
+	sp->n_moves_done = 0;
+	sp->n_moves_todo = list->n_moves;
+	sp->helping = false;
+}
+
+// Without helpers nobody else touches the split point: no lock is needed.
+template <typename F>
+static inline auto with_lock(SplitPoint* sp, F f)
+{
+	if (!sp->search->allow_node_splitting) return f();
+	std::lock_guard<std::mutex> lock(sp->mutex);
+	return f();
+}
+
+static Move* next_move(SplitPoint* sp)
+{
+	Move* move = sp->cursor;
+	if (move == nullptr || sp->alpha >= sp->beta || sp->search->stop != RUNNING) return nullptr;
+	sp->cursor = move->next;
+	++sp->n_moves_done;
+	--sp->n_moves_todo;
+	return move;
+}
+
+Move* split_point_next(SplitPoint* sp)
+{
+	return with_lock(sp, [&] { return next_move(sp); });
+}
+
+static void stop_slaves(SplitPoint* sp)
+{
+	for (int i = 0; i < sp->n_slaves; ++i) search_request_stop(sp->slaves[i], STOP_SPLIT);
+}
+
+// A searched move's score; under the split point's lock.
+static bool record_move(SplitPoint* sp, Search* search, Move* move, int score)
+{
+	if (sp->search->stop != RUNNING || search->stop != RUNNING || score <= sp->best_score) return false;
+	sp->best_score = score;
+	sp->best_move = move->x;
+	if (score > sp->alpha) sp->alpha = score;
+	if (sp->height == 0) {
+		move->score = score;
+		Result* r = sp->search->result;
+		--r->n_moves_left;
+		// The recorder's copy stands at the root too: the owner's board may
+		// be deep in another move.
+		root_record_best(search, move, sp->alpha0, sp->beta, sp->depth);
+	}
+	if (sp->alpha >= sp->beta) stop_slaves(sp);
+	return true;
+}
+
+bool split_point_update(SplitPoint* sp, Move* move, int score)
+{
+	return with_lock(sp, [&] { return record_move(sp, sp->search, move, score); });
+}
+
+// The helper's copy of the splitting search, registered as its child so
+// that stop requests reach it.
+static void search_clone(Search* helper, Search* search)
+{
+	helper->board = search->board;
+	helper->player = search->player;
+	search_prepare(helper);
+	helper->depth = search->depth;
+	helper->selectivity = search->selectivity;
+	helper->probcut_level = search->probcut_level;
+	helper->depth_pv_extension = search->depth_pv_extension;
+	helper->allow_node_splitting = search->allow_node_splitting;
+	helper->hash_table = search->hash_table;
+	helper->pv_table = search->pv_table;
+	helper->shallow_table = search->shallow_table;
+	helper->hash_size = search->hash_size;
+	helper->tasks = search->tasks;
+	helper->observer = search->observer;
+	helper->result = search->result;
+	helper->time = search->time;
+	helper->options = search->options;
+	helper->height = search->height;
+	for (int h = 0; h <= search->height; ++h) helper->node_type[h] = search->node_type[h];
+	helper->stability_bound = search->stability_bound;
+	helper->n_nodes = helper->child_nodes = 0;
+	helper->n_child = 0;
+	helper->id = search->id;
+	helper->random = search->random;
+	helper->parent = search;
+	helper->master = search->master;
+	helper->stop = STOP_DONE;
+	spin_lock(&search->lock);
+	search->child[search->n_child++] = helper;
+	spin_unlock(&search->lock);
+}
+
+static void slave_add(SplitPoint* sp, Search* helper)
+{
+	sp->slaves[sp->n_slaves++] = helper;
+}
+
+bool split_point_try(SplitPoint* sp, Move* move)
+{
+	Search* search = sp->search;
+	// The eldest brother is done (moves are counted as handed out), the
+	// node is deep enough, it has fewer than three helpers and more moves.
+	if (!search->allow_node_splitting || sp->depth <= 4 || sp->n_moves_done < 2 || sp->n_slaves > 2 || sp->n_moves_todo <= 0)
+		return false;
+	if (sp->height == 0 && sp->depth <= search->options.multipv_depth) return false;
+	TaskStack* stack = search->tasks;
+	spin_lock(&stack->spin);
+	Task* task = stack->n_idle ? stack->stack[--stack->n_idle] : nullptr;
+	spin_unlock(&stack->spin);
+	if (task == nullptr) return false;
+
+	task->node = sp;
+	task->move = move;
+	search_clone(task->search, search);
+	{
+		std::lock_guard<std::mutex> lock(sp->mutex);
+		slave_add(sp, task->search);
+	}
+	std::lock_guard<std::mutex> lock(task->mutex);
+	task->run = true;
+	task->cond.notify_one();
+	return true;
+}
+
+static void task_search(Task* task)
+{
+	SplitPoint* sp = task->node;
+	Search* owner = sp->search;
+	Search* search = task->search;
+	++task->n_calls;
+	spin_lock(&search->lock);
+	search->stop = owner->stop.load();
+	spin_unlock(&search->lock);
+
+	for (Move* move = task->move; move && search->stop == RUNNING;) {
+		const int alpha = sp->alpha, beta = sp->beta;
+		if (alpha >= beta) break;
+		search_play_move(search, move);
+		int s = -NWS_midgame(search, -alpha - 1, sp->depth - 1, sp);
+		if (alpha < s && s < beta && search->stop == RUNNING) {
+			search->node_type[search->height] = PV_NODE;
+			s = -PVS_midgame(search, -beta, -alpha, sp->depth - 1, sp);
+		}
+		search_take_back(search, move);
+		if (sp->height == 0) {
+			HashInfo info;
+			move->cost = hash_lookup(&search->pv_table, &search->board, position_hash(&search->board), &info) ? info.depth : 0;
+			s = s < search->stability_bound.lower ? search->stability_bound.lower : s > search->stability_bound.upper ? search->stability_bound.upper : s;
+		}
+		std::lock_guard<std::mutex> lock(sp->mutex);
+		if (search->stop == RUNNING && record_move(sp, search, move, s) && sp->alpha >= sp->beta && owner->stop == RUNNING) {
+			sp->stop_point = true;
+			owner->stop = STOP_SPLIT;
+		}
+		move = search->stop == RUNNING ? next_move(sp) : nullptr;
+	}
+
+	search->stop = STOP_DONE;
+	spin_lock(&owner->lock);
+	for (int i = 0; i < owner->n_child; ++i)
+		if (owner->child[i] == search) {
+			owner->child[i] = owner->child[--owner->n_child];
+			break;
+		}
+	owner->child_nodes += search->n_nodes + search->child_nodes;
+	spin_unlock(&owner->lock);
+	task->n_nodes += search->n_nodes;
+
+	std::lock_guard<std::mutex> lock(sp->mutex);
+	task->run = false;
+	for (int i = 0; i < sp->n_slaves; ++i)
+		if (sp->slaves[i] == search) {
+			sp->slaves[i] = sp->slaves[--sp->n_slaves];
+			break;
+		}
+	sp->cond.notify_all();
+}
+
+void split_point_wait(SplitPoint* sp)
+{
+	Search* owner = sp->search;
+	if (!owner->allow_node_splitting) return;
+	std::unique_lock<std::mutex> lock(sp->mutex);
+	if ((sp->alpha >= sp->beta || owner->stop != RUNNING) && sp->n_slaves) stop_slaves(sp);
+	while (sp->n_slaves > 0) {
+		sp->is_waiting = true;
+		sp->cond.wait(lock);
+		sp->is_waiting = false;
+	}
+	if (owner->stop == STOP_SPLIT && sp->stop_point) {
+		owner->stop = RUNNING;
+		sp->stop_point = false;
+	}
+}
