@@ -258,8 +258,9 @@ int PVS_root(Search* search, int alpha, int beta, int depth)
 	if (list->move[0].next) {
 		SplitPoint sp;
 		split_point_init(&sp, search, nullptr, list, alpha, beta, depth, true);
-		for (Move* move; (move = split_point_next(&sp)) != nullptr;) {
-			const bool first = sp.n_moves_done == 1;
+		// The eldest move is always the owner's: no helper joins before it is done.
+		bool first = true;
+		for (Move* move; (move = split_point_next(&sp)) != nullptr; first = false) {
 			if (!first && split_point_try(&sp, move)) continue;
 			const int a = first || depth > search->options.multipv_depth ? sp.alpha.load() : -SCORE_MAX;
 			search_play_move(search, move);

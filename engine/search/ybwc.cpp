@@ -13,19 +13,21 @@
 static void task_search(Task* task);
 
 // The helper threads wait for jobs; task 0 is the owner's own and has none.
+// The task's mutex guards only the hand-over: a helper that held it while
+// searching could meet a splitter holding another task's in reverse order.
 static void task_loop(Task* task)
 {
 	std::unique_lock<std::mutex> lock(task->mutex);
-	while (task->loop) {
-		if (!task->run) {
-			task->cond.wait(lock);
-			continue;
-		}
+	for (;;) {
+		task->cond.wait(lock, [task] { return task->run || !task->loop; });
+		if (!task->loop) break;
+		lock.unlock();
 		task_search(task);
 		TaskStack* stack = task->container;
 		spin_lock(&stack->spin);
 		stack->stack[stack->n_idle++] = task;
 		spin_unlock(&stack->spin);
+		lock.lock();
 	}
 }
 
@@ -213,11 +215,14 @@ static void slave_add(SplitPoint* sp, Search* helper)
 bool split_point_try(SplitPoint* sp, Move* move)
 {
 	Search* search = sp->search;
-	// The eldest brother is done (moves are counted as handed out), the
-	// node is deep enough, it has fewer than three helpers and more moves.
-	if (!search->allow_node_splitting || sp->depth <= 4 || sp->n_moves_done < 2 || sp->n_slaves > 2 || sp->n_moves_todo <= 0)
-		return false;
+	if (!search->allow_node_splitting || sp->depth <= 4) return false;
 	if (sp->height == 0 && sp->depth <= search->options.multipv_depth) return false;
+	{
+		// The eldest brother is done (moves are counted as handed out), the
+		// node has fewer than three helpers and more moves to give.
+		std::lock_guard<std::mutex> lock(sp->mutex);
+		if (sp->n_moves_done < 2 || sp->n_slaves > 2 || sp->n_moves_todo <= 0) return false;
+	}
 	TaskStack* stack = search->tasks;
 	spin_lock(&stack->spin);
 	Task* task = stack->n_idle ? stack->stack[--stack->n_idle] : nullptr;

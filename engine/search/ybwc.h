@@ -14,8 +14,8 @@ struct TaskStack;
 struct SplitPoint;
 
 struct Task {
-	bool loop;
-	bool run;
+	bool loop;             // under the mutex
+	std::atomic<bool> run; // a job is assigned
 	bool is_helping;
 	Search* search; // the task's own copy
 	SplitPoint* node;
