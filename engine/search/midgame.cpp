@@ -132,6 +132,19 @@ static inline int search_passed(Search* search, F child)
 	return s;
 }
 
+// A position without moves: the opponent's search after a pass, or the
+// final score, whose stored bounds are then exact (the window widens).
+template <typename F>
+static inline int search_no_move(Search* search, F child, int* best_move, int* store_alpha, int* store_beta)
+{
+	if (can_move(search->board.opponent, search->board.player)) {
+		*best_move = PASS;
+		return search_passed(search, child);
+	}
+	*store_alpha = -SCORE_INF, *store_beta = SCORE_INF;
+	return search_solve_0(search);
+}
+
 int PVS_shallow(Search* search, int alpha, int beta, int depth)
 {
 	if (depth == 2) return search_eval_2(search, alpha, beta);
@@ -153,13 +166,7 @@ int PVS_shallow(Search* search, int alpha, int beta, int depth)
 	int best = -SCORE_INF, best_move = NOMOVE;
 	int store_alpha = alpha_in, store_beta = beta_in;
 	if (list.n_moves == 0) {
-		if (can_move(search->board.opponent, search->board.player)) {
-			best = search_passed(search, [&] { return PVS_shallow(search, -beta, -alpha, depth); });
-			best_move = PASS;
-		} else {
-			best = search_solve_0(search);
-			store_alpha = -SCORE_INF, store_beta = SCORE_INF;
-		}
+		best = search_no_move(search, [&] { return PVS_shallow(search, -beta, -alpha, depth); }, &best_move, &store_alpha, &store_beta);
 	} else {
 		movelist_rate(&list, search, &info, alpha, depth);
 		movelist_sort(&list);
@@ -207,13 +214,7 @@ int NWS_shallow(Search* search, int alpha, int depth, HashTable* table)
 	int best = -SCORE_INF, best_move = NOMOVE;
 	int store_alpha = alpha, store_beta = beta;
 	if (list.n_moves == 0) {
-		if (can_move(search->board.opponent, search->board.player)) {
-			best = search_passed(search, [&] { return NWS_shallow(search, -beta, depth, table); });
-			best_move = PASS;
-		} else {
-			best = search_solve_0(search);
-			store_alpha = -SCORE_INF, store_beta = SCORE_INF;
-		}
+		best = search_no_move(search, [&] { return NWS_shallow(search, -beta, depth, table); }, &best_move, &store_alpha, &store_beta);
 	} else {
 		movelist_rate(&list, search, &info, alpha, depth);
 		for (Move* move = movelist_best_next(&list.move[0]); move; move = movelist_best_next(move)) {
@@ -415,13 +416,7 @@ int NWS_midgame(Search* search, int alpha, int depth, SplitPoint* parent_split_p
 	int best = -SCORE_INF, best_move = NOMOVE;
 	int store_alpha = alpha, store_beta = beta;
 	if (list.n_moves == 0) {
-		if (can_move(search->board.opponent, search->board.player)) {
-			best = search_passed(search, [&] { return NWS_midgame(search, -beta, depth, nullptr); });
-			best_move = PASS;
-		} else {
-			best = search_solve_0(search);
-			store_alpha = -SCORE_INF, store_beta = SCORE_INF;
-		}
+		best = search_no_move(search, [&] { return NWS_midgame(search, -beta, depth, nullptr); }, &best_move, &store_alpha, &store_beta);
 	} else {
 		if (probcut(search, alpha, depth, &score)) return score;
 		if (list.n_moves > 1) {
