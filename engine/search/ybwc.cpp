@@ -212,6 +212,38 @@ static void slave_add(SplitPoint* sp, Search* helper)
 	sp->slaves[sp->n_slaves++] = helper;
 }
 
+// A waiting owner up the chain of split points works for this one instead
+// of idling: the first waiting owner found is asked, and only it. The
+// ancestor is claimed under its lock, the job is made ready without it, and
+// the owner, which keeps waiting while it is claimed, runs the job once its
+// `run` is set; so no thread ever holds two split point locks.
+static bool master_helper(SplitPoint* sp, Move* move)
+{
+	Search* search = sp->search;
+	SplitPoint* a = sp->parent;
+	while (a && (!a->is_waiting || a->helping)) a = a->parent;
+	if (a == nullptr) return false;
+	{
+		std::lock_guard<std::mutex> lock(a->mutex);
+		if (a->n_slaves == 0 || !a->is_waiting || a->helping) return false;
+		a->helping = true;
+	}
+	Task* task = &a->task;
+	task_init(task, search->tasks);
+	task->is_helping = true;
+	task->node = sp;
+	task->move = move;
+	search_clone(task->search, search);
+	{
+		std::lock_guard<std::mutex> lock(sp->mutex);
+		slave_add(sp, task->search);
+	}
+	std::lock_guard<std::mutex> lock(a->mutex);
+	task->run = true;
+	a->cond.notify_all();
+	return true;
+}
+
 bool split_point_try(SplitPoint* sp, Move* move)
 {
 	Search* search = sp->search;
@@ -223,6 +255,7 @@ bool split_point_try(SplitPoint* sp, Move* move)
 		std::lock_guard<std::mutex> lock(sp->mutex);
 		if (sp->n_moves_done < 2 || sp->n_slaves > 2 || sp->n_moves_todo <= 0) return false;
 	}
+	if (master_helper(sp, move)) return true;
 	TaskStack* stack = search->tasks;
 	spin_lock(&stack->spin);
 	Task* task = stack->n_idle ? stack->stack[--stack->n_idle] : nullptr;
@@ -302,11 +335,22 @@ void split_point_wait(SplitPoint* sp)
 	if (!owner->allow_node_splitting) return;
 	std::unique_lock<std::mutex> lock(sp->mutex);
 	if ((sp->alpha >= sp->beta || owner->stop != RUNNING) && sp->n_slaves) stop_slaves(sp);
-	while (sp->n_slaves > 0) {
+	// A claimed owner stays until the job it was promised has run.
+	while (sp->n_slaves > 0 || sp->helping) {
 		sp->is_waiting = true;
 		sp->cond.wait(lock);
-		sp->is_waiting = false;
+		if (sp->helping) {
+			if (!sp->task.run) continue;
+			lock.unlock();
+			task_search(&sp->task);
+			task_free(&sp->task);
+			lock.lock();
+			sp->helping = false;
+		} else {
+			sp->is_waiting = false;
+		}
 	}
+	sp->is_waiting = false;
 	if (owner->stop == STOP_SPLIT && sp->stop_point) {
 		owner->stop = RUNNING;
 		sp->stop_point = false;

@@ -44,7 +44,7 @@ struct SplitPoint {
 	int alpha0; // the window the node was called with
 	bool pv_node;
 	bool stop_point;
-	bool is_waiting;
+	std::atomic<bool> is_waiting; // the owner waits for its helpers
 	int depth;
 	int height;
 	Search* search;
@@ -54,7 +54,8 @@ struct SplitPoint {
 	Move* cursor; // next move to hand out
 	int n_moves_done;
 	int n_moves_todo;
-	bool helping;
+	std::atomic<bool> helping; // the waiting owner works for a helper
+	Task task;                 // its job then
 	std::mutex mutex;
 	std::condition_variable cond;
 };
