@@ -44,19 +44,25 @@ static inline int clamp63(int s)
 	return s < -63 ? -63 : s > 63 ? 63 : s;
 }
 
+// A leaf search without moves: the final score, or the other side's search
+// after a pass (no height or node type: the leaves have none).
+template <typename F>
+static inline int leaf_no_move(Search* search, F child)
+{
+	if (!can_move(search->board.opponent, search->board.player)) return search_solve_0(search);
+	search_pass(search);
+	const int s = -child();
+	search_pass(search);
+	return s;
+}
+
 int search_eval_1(Search* search, int alpha, int beta)
 {
 	(void)alpha;
 	search_count_node(search);
 	const u64 P = search->board.player, O = search->board.opponent;
 	const u64 moves = get_moves(P, O);
-	if (moves == 0) {
-		if (!can_move(O, P)) return search_solve_0(search);
-		search_pass(search);
-		const int s = -search_eval_1(search, -beta, -alpha);
-		search_pass(search);
-		return s;
-	}
+	if (moves == 0) return leaf_no_move(search, [&] { return search_eval_1(search, -beta, -alpha); });
 	if (beta >= SCORE_MAX) beta = SCORE_MAX - 1;
 	int best = -SCORE_INF;
 	for (const SquareNode* e = search->empties[0].next; e->x != NOMOVE; e = e->next) {
@@ -80,13 +86,7 @@ int search_eval_2(Search* search, int alpha, int beta)
 	search_count_node(search);
 	const u64 P = search->board.player, O = search->board.opponent;
 	const u64 moves = get_moves(P, O);
-	if (moves == 0) {
-		if (!can_move(O, P)) return search_solve_0(search);
-		search_pass(search);
-		const int s = -search_eval_2(search, -beta, -alpha);
-		search_pass(search);
-		return s;
-	}
+	if (moves == 0) return leaf_no_move(search, [&] { return search_eval_2(search, -beta, -alpha); });
 	int best = -SCORE_INF;
 	for (const SquareNode* e = search->empties[0].next; e->x != NOMOVE; e = e->next) {
 		if (!(moves & e->b)) continue;
