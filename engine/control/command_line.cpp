@@ -6,6 +6,7 @@
 #include "engine/control/util.h"
 #include "engine/records/perft.h"
 #include "engine/records/problem.h"
+#include "engine/records/wtest.h"
 #include "engine/search/search.h"
 
 #include <cstdlib>
@@ -13,7 +14,7 @@
 
 void main_read_command_line(int argc, char** argv, MainRequest* request)
 {
-	*request = {UI_VEXO, nullptr, 0, nullptr, 0, 8};
+	*request = {UI_VEXO, nullptr, nullptr, 0, nullptr, 0, 8};
 	for (int i = 1; i < argc;) {
 		const char* word = argv[i];
 		while (*word == '-') ++word;
@@ -28,6 +29,9 @@ void main_read_command_line(int argc, char** argv, MainRequest* request)
 		} else if ((n = options_parse(word, next)) > 0) {
 		} else if (std::strcmp(word, "solve") == 0 && next) {
 			request->solve_file = next;
+			n = 2;
+		} else if (std::strcmp(word, "wtest") == 0 && next) {
+			request->wtest_file = next;
 			n = 2;
 		} else if (std::strcmp(word, "bench") == 0 && next) {
 			request->bench_count = std::strtol(next, nullptr, 10);
@@ -49,13 +53,14 @@ void main_read_command_line(int argc, char** argv, MainRequest* request)
 
 bool main_run_batch(const MainRequest* request)
 {
-	if (request->solve_file || request->bench_count) {
+	if (request->solve_file || request->wtest_file || request->bench_count) {
 		Search search;
 		search_init(&search);
 		search.options.header = " depth|score|       time   |  nodes (N)  |   N/s    | principal variation";
 		search.options.separator = "------+-----+--------------+-------------+----------+---------------------";
 		if (options.verbose >= 1) version();
 		if (request->solve_file) obf_test(&search, request->solve_file, nullptr);
+		if (request->wtest_file) wthor_test(&search, request->wtest_file);
 		if (request->bench_count) obf_bench(&search, static_cast<int>(request->bench_count < -1 ? -1 : request->bench_count > 100 ? 100 : request->bench_count));
 		search_release(&search);
 		return true;

@@ -4,6 +4,7 @@
 struct MainRequest {
 	int ui_type;            // the protocol to run when no batch request is given
 	const char* solve_file; // problem file of `solve`
+	const char* wtest_file; // WThor database of `wtest`
 	long bench_count;       // problems of `bench`, 0 for none
 	const char* count_kind; // "games", "positions", "shapes" (or any word: then nothing runs)
 	int count_depth;

@@ -131,3 +131,29 @@ TEST(Program, BenchWithNoProblemReportsNothingSolved)
 }
 
 } // namespace
+
+namespace {
+
+// Real games solved at 12 empty squares against the file's scores: every
+// disagreement is reported with the game and counted; an impossible score
+// is reported and skipped.
+TEST(Program, WThorTestCountsDisagreements)
+{
+	const std::string dir = make_temp_directory();
+	std::ifstream in(VEXO_TEST_DATA "/../fuzz/corpus/fuzz_wthor_file/small_year.wtb", std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_EQ(bytes.size(), 16u + 12 * 68);
+	bytes[14] = 12;       // theoretical depth
+	bytes[16 + 7] = 120;  // game 0: 2 x 120 - 64 discs is impossible
+	std::ofstream(dir + "/games.wtb", std::ios::binary) << bytes;
+	const ProgramResult r = run_program(PROGRAM, {"-wtest", dir + "/games.wtb", "-n", "1", "-q", "-eval-file", WEIGHTS});
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.err.find("Impossible theoric score:\nGame #0: "), std::string::npos) << r.err;
+	const std::regex wrong(R"(Wrong theoric score: [-+]\d+ \(Wthor\) instead of [-+]\d+ \(Vexo\)\nGame #\d+: )");
+	const auto n_wrong = std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), wrong), std::sregex_iterator());
+	char last[64];
+	std::snprintf(last, sizeof last, "game:   12, error: %2d ; ", static_cast<int>(n_wrong));
+	EXPECT_NE(r.out.find(last), std::string::npos) << r.out;
+}
+
+} // namespace
