@@ -4,11 +4,13 @@
 #include "engine/board/get_moves.h"
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
+#include "engine/search/search.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -113,4 +115,21 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 	int status = -1;
 	waitpid(pid, &status, 0);
 	return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+}
+
+void solve_start_and_stop(Search* search, int ms)
+{
+	Board b;
+	board_init(&b);
+	search_set_board(search, &b, BLACK);
+	search->options.depth = 60;
+	search->options.selectivity = 5;
+	search->options.verbosity = 0;
+	std::thread stopper([&] {
+		while (search->stop != RUNNING) std::this_thread::yield();
+		std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+		search_request_stop(search, STOP_USER);
+	});
+	search_go(search);
+	stopper.join();
 }

@@ -30,6 +30,11 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 // A new empty directory under the system's temporary directory.
 std::string make_temp_directory();
 
+struct Search;
+// An exact solve of the start position on `search`, stopped with the user's
+// reason from another thread `ms` milliseconds after it began.
+void solve_start_and_stop(Search* search, int ms);
+
 // The standard output or error written while `f` runs.
 template <typename F>
 std::string capture_stdout(F f);

@@ -69,19 +69,7 @@ TEST_F(ParallelTest, HelpersCountTheirNodesAndStopWithTheRoot)
 	Search search;
 	search_init(&search);
 	search_set_task_number(&search, 2);
-	Board b;
-	board_init(&b);
-	search_set_board(&search, &b, BLACK);
-	search.options.depth = 60;
-	search.options.selectivity = 5;
-	search.options.verbosity = 0;
-	std::thread stopper([&] {
-		while (search.stop != RUNNING) std::this_thread::yield();
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		search_request_stop(&search, STOP_USER);
-	});
-	search_go(&search);
-	stopper.join();
+	solve_start_and_stop(&search, 300);
 	EXPECT_EQ(search.stop, STOP_USER);
 	EXPECT_EQ(search.n_child, 0);
 	EXPECT_GT(search.child_nodes, 0u) << "helpers worked and their nodes reached the root";

@@ -168,19 +168,9 @@ TEST_F(SearchTest, DepthZeroPlaysARandomLegalMoveRepeatably)
 
 TEST_F(SearchTest, StopFromAnotherThreadReturnsAtOnceWithALegalMove)
 {
+	solve_start_and_stop(&search, 200);
 	Board b;
 	board_init(&b);
-	search_set_board(&search, &b, BLACK);
-	search.options.depth = 60;
-	search.options.selectivity = 5;
-	search.options.verbosity = 0;
-	std::thread stopper([&] {
-		while (search.stop != RUNNING) std::this_thread::yield();
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
-		search_request_stop(&search, STOP_USER);
-	});
-	search_go(&search);
-	stopper.join();
 	EXPECT_EQ(search.stop, STOP_USER);
 	EXPECT_TRUE(get_moves(b.player, b.opponent) & x_to_bit[search.result->move]);
 }
