@@ -27,6 +27,18 @@ void movelist_get_moves(MoveList* movelist, const Board* board)
 	movelist->n_moves = static_cast<int>(move - movelist->move - 1);
 }
 
+bool movelist_exclude(MoveList* movelist, int x)
+{
+	for (Move* previous = movelist->move; previous->next; previous = previous->next) {
+		if (previous->next->x == x) {
+			previous->next = previous->next->next;
+			--movelist->n_moves;
+			return true;
+		}
+	}
+	return false;
+}
+
 char* move_to_string(int x, int colour, char* text)
 {
 	if (x >= 0 && x < 64) {

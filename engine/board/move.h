@@ -26,6 +26,8 @@ struct MoveList {
 
 void board_get_move(const Board* board, int x, Move* move);
 void movelist_get_moves(MoveList* movelist, const Board* board);
+// Unlinks move x; false when the list does not hold it.
+bool movelist_exclude(MoveList* movelist, int x);
 
 static inline void board_play(Board* board, const Move* move)
 {

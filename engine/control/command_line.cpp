@@ -59,7 +59,7 @@ bool main_run_batch(const MainRequest* request)
 		search.options.header = " depth|score|       time   |  nodes (N)  |   N/s    | principal variation";
 		search.options.separator = "------+-----+--------------+-------------+----------+---------------------";
 		if (options.verbose >= 1) version();
-		if (request->solve_file) obf_test(&search, request->solve_file, nullptr);
+		if (request->solve_file && !obf_test(&search, request->solve_file, nullptr)) std::exit(EXIT_FAILURE);
 		if (request->wtest_file) wthor_test(&search, request->wtest_file);
 		if (request->bench_count) obf_bench(&search, static_cast<int>(request->bench_count < -1 ? -1 : request->bench_count > 100 ? 100 : request->bench_count));
 		search_release(&search);

@@ -69,6 +69,14 @@ char* event_peek(Event* event)
 	return message;
 }
 
+bool event_exist(Event* event)
+{
+	spin_lock(&event->spin);
+	const bool exist = event->first != event->last;
+	spin_unlock(&event->spin);
+	return exist;
+}
+
 void event_wait(Event* event, char** cmd, char** param)
 {
 	char* message;

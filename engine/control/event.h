@@ -25,6 +25,8 @@ void event_add_message(Event* event, char* message);
 // The oldest line (the caller owns it), or null without waiting.
 char* event_peek(Event* event);
 void event_clear(Event* event);
+// Whether a line waits, without taking it.
+bool event_exist(Event* event);
 // Waits for a line and splits it into command and parameter; the previous
 // strings in *cmd and *param are freed.
 void event_wait(Event* event, char** cmd, char** param);

@@ -3,8 +3,37 @@
 #include "engine/board/stability.h"
 #include "engine/control/command_line.h"
 #include "engine/control/options.h"
+#include "engine/control/ui.h"
+#include "engine/control/ui_type.h"
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+static int run_protocol(int type)
+{
+	UI* ui = new UI();
+	if (!ui_select(ui, ui_type_name(type))) {
+		std::fprintf(stderr, "vexo: the %s protocol is not available in this version\n", ui_type_name(type));
+		delete ui;
+		return EXIT_FAILURE;
+	}
+	event_init(&ui->event);
+	ui->init(ui);
+	// Started once the protocol is set up, so that a "stop" typed at once
+	// finds a search to stop.
+	ui_start_input(ui);
+	ui->loop(ui);
+	if (ui->free) ui->free(ui);
+	// A reader still blocked on standard input would touch the queue: the
+	// process ends with it instead.
+	if (ui->input_done) {
+		event_free(&ui->event);
+		delete ui;
+	}
+	return EXIT_SUCCESS;
+}
 
 int main(int argc, char** argv)
 {
@@ -21,11 +50,10 @@ int main(int argc, char** argv)
 	eval_open(options.eval_file);
 	level_init();
 
-	// The interactive protocols are not part of this build yet: without a
-	// batch request there is nothing to run but the help text.
-	if (!main_run_batch(&request)) usage();
+	int status = EXIT_SUCCESS;
+	if (!main_run_batch(&request)) status = run_protocol(request.ui_type);
 
 	eval_close();
 	options_release();
-	return 0;
+	return status;
 }

@@ -211,6 +211,12 @@ static void check_bound(T* value, long long lower, long long upper, const char* 
 	}
 }
 
+long long options_clamp(long long value, long long lower, long long upper, const char* name)
+{
+	check_bound(&value, lower, upper, name);
+	return value;
+}
+
 static void default_text(char** text, const char* value)
 {
 	if (*text == nullptr) *text = string_duplicate(value);

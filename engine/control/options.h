@@ -64,6 +64,8 @@ inline constexpr const char* VEXO_NAME = "Vexo 4.4.6";
 int options_parse(const char* name, const char* value);
 void options_read_file(const char* path);
 void options_check_bounds();
+// The value brought into [lower, upper], with the out-of-range warning.
+long long options_clamp(long long value, long long lower, long long upper, const char* name);
 void options_print(FILE* stream);
 void options_release();
 int options_processors_online();

@@ -147,13 +147,13 @@ void problem_search_setup(Search* search, const Problem* problem, int number)
 	}
 }
 
-static void print_result_line(Result* result)
+void problem_print_result(Result* result)
 {
 	result_print_line(result, stdout);
 	std::putchar('\n');
 }
 
-static void print_totals(const char* name, unsigned long long nodes, long long ms)
+void problem_print_totals(const char* name, unsigned long long nodes, long long ms)
 {
 	if (name) std::printf("%.30s: ", name);
 	if (nodes) std::printf("%llu nodes in ", nodes);
@@ -162,23 +162,24 @@ static void print_totals(const char* name, unsigned long long nodes, long long m
 	std::putchar('\n');
 }
 
-void obf_test(Search* search, const char* obf_file, const char* bad_file)
+bool obf_test(Search* search, const char* obf_file, const char* bad_file)
 {
 	FILE* f = std::fopen(obf_file, "r");
 	if (f == nullptr) {
 		std::fprintf(stderr, "obf_test: cannot open Othello Position Description's file %s\n", obf_file);
-		std::exit(EXIT_FAILURE);
+		return false;
 	}
 	FILE* bad = nullptr;
 	if (bad_file && (bad = std::fopen(bad_file, "w")) == nullptr) {
 		std::fprintf(stderr, "obf_test: cannot open Othello Position Description's file %s\n", bad_file);
-		std::exit(EXIT_FAILURE);
+		std::fclose(f);
+		return false;
 	}
 	const int width = options.width;
 	options.width -= 4;
 	search->options.verbosity = options.verbose == 1 ? 0 : options.verbose;
 	void (*observer)(Result*) = search->observer;
-	search->observer = print_result_line;
+	search->observer = problem_print_result;
 	const char* separator = search->options.separator ? search->options.separator : "";
 	if (options.verbose == 1) std::printf(" # |%s\n---+%s\n", search->options.header ? search->options.header : "", separator);
 
@@ -231,13 +232,14 @@ void obf_test(Search* search, const char* obf_file, const char* bad_file)
 	}
 	problem_free(&problem);
 	if (options.verbose == 1) std::printf("%s\n", separator);
-	print_totals(obf_file, total_nodes, total_ms);
+	problem_print_totals(obf_file, total_nodes, total_ms);
 	std::printf("%d positions; %d erroneous move; %d erroneous score; mean absolute score error = %.3f; mean absolute move error = %.3f\n",
 	            n, n_bad_move, n_bad_score, n ? static_cast<double>(score_error) / n : 0.0, n ? static_cast<double>(move_error) / n : 0.0);
 	std::fclose(f);
 	if (bad) std::fclose(bad);
 	options.width = width;
 	search->observer = observer;
+	return true;
 }
 
 void obf_bench(Search* search, int n)
@@ -286,7 +288,7 @@ void obf_bench(Search* search, int n)
 	}
 	if (options.verbose == 1) std::printf("%s\n", separator);
 	std::printf("%d positions solved: ", solved);
-	print_totals(nullptr, total_nodes, total_ms);
+	problem_print_totals(nullptr, total_nodes, total_ms);
 	options.level = level;
 	options.width = width;
 }

@@ -33,6 +33,11 @@ void problem_write(const Problem* problem, FILE* f);
 // Sets up the search for a problem (number counted from 1).
 void problem_search_setup(Search* search, const Problem* problem, int number);
 
-// The batch solver (`solve`): returns false when a file cannot be opened.
-void obf_test(Search* search, const char* obf_file, const char* bad_file);
+// The observer of the problem tools: the result line and a newline.
+void problem_print_result(Result* result);
+// "name: N nodes in T (S nodes/s)." with the parts that apply.
+void problem_print_totals(const char* name, unsigned long long nodes, long long ms);
+
+// The batch solver (`solve`): false when a file cannot be opened.
+bool obf_test(Search* search, const char* obf_file, const char* bad_file);
 void obf_bench(Search* search, int n);

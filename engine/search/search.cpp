@@ -1,5 +1,7 @@
 #include "engine/search/search.h"
 
+#include <algorithm>
+
 #include "engine/board/get_moves.h"
 #include "engine/board/stability.h"
 #include "engine/control/options.h"
@@ -191,7 +193,8 @@ void search_init(Search* search)
 	search->height = 0;
 	search->probcut_level = 0;
 	search->depth_pv_extension = -1;
-	search->time = {};
+	search->time.spent = search->time.mini = search->time.maxi = search->time.extra = 0;
+	search->time.adjusted = search->time.can_extend = false;
 	if (options.search_log_file && !search_log_is_open()) search_log_open(options.search_log_file);
 }
 
@@ -345,11 +348,11 @@ void search_adjust_time(Search* search, bool once)
 	SearchTime& t = search->time;
 	const long long left = search->options.time - search_elapsed(search);
 	const long long wanted = left > 110 ? (left - 10) / 2 : 50;
-	const long long D = t.extra > wanted ? t.extra : wanted;
+	const long long D = std::max(t.extra.load(), wanted);
 	t.adjusted = once;
-	t.mini = t.maxi < D ? t.maxi : D;
-	t.maxi = D < t.mini * 4 / 3 ? D : t.mini * 4 / 3;
-	t.extra = D < t.maxi * 4 / 3 ? D : t.maxi * 4 / 3;
+	t.mini = std::min(t.maxi.load(), D);
+	t.maxi = std::min(D, t.mini * 4 / 3);
+	t.extra = std::min(D, t.maxi * 4 / 3);
 	if (search->options.verbosity > 1 && options.info)
 		std::fprintf(stderr, "\n<Time-adjusted: mini = %.2f; maxi = %.2f; extra = %.2f>\n", 0.001 * t.mini, 0.001 * t.maxi,
 		             0.001 * t.extra);

@@ -64,26 +64,44 @@ struct SquareNode {
 	SquareNode* next;
 };
 
+// The allotment, the time budget and the verbosity are atomic because a
+// ponder hit turns a running ponder search into a timed one from the
+// protocol's thread.
 struct SearchTime {
-	long long spent; // -start while running, the total when done
-	long long mini;
-	long long maxi;
-	long long extra;
-	bool adjusted;
-	bool can_extend;
+	std::atomic<long long> spent; // -start while running, the total when done
+	std::atomic<long long> mini;
+	std::atomic<long long> maxi;
+	std::atomic<long long> extra;
+	std::atomic<bool> adjusted;
+	std::atomic<bool> can_extend;
+
+	SearchTime& operator=(const SearchTime& o)
+	{
+		spent = o.spent.load(), mini = o.mini.load(), maxi = o.maxi.load(), extra = o.extra.load();
+		adjusted = o.adjusted.load(), can_extend = o.can_extend.load();
+		return *this;
+	}
 };
 
 struct SearchOptions {
 	int depth;
 	int selectivity;
-	long long time;
-	bool time_per_move;
-	int verbosity;
+	std::atomic<long long> time;
+	std::atomic<bool> time_per_move;
+	std::atomic<int> verbosity; // raised by a ponder hit
 	bool keep_date;
 	const char* header;
 	const char* separator;
 	bool guess_pv;
 	int multipv_depth;
+
+	SearchOptions& operator=(const SearchOptions& o)
+	{
+		depth = o.depth, selectivity = o.selectivity, time = o.time.load(), time_per_move = o.time_per_move.load();
+		verbosity = o.verbosity.load(), keep_date = o.keep_date, header = o.header, separator = o.separator;
+		guess_pv = o.guess_pv, multipv_depth = o.multipv_depth;
+		return *this;
+	}
 };
 
 struct Search {

@@ -1,0 +1,84 @@
+// The game controller every protocol drives: the game record with undo and
+// redo, the clocks, a forced opening line, and the engine's own moves,
+// hints, pondering and analysis on one Search.
+#pragma once
+
+#include "engine/board/move.h"
+#include "engine/search/search.h"
+
+#include <mutex>
+#include <thread>
+
+enum PlayState { PLAY_IDLE = 0, PLAY_PONDERING = 1, PLAY_ANALYSING = 2, PLAY_THINKING = 3 };
+
+inline constexpr int PLAY_GAME_SIZE = 80;
+inline constexpr int PLAY_ERROR_SIZE = 4096;
+
+struct PlayClock {
+	long long spent; // ms used so far
+	long long left;  // ms left on the clock
+	long long extra; // written by a server client only
+};
+
+struct PlayForce {
+	Move move[PLAY_GAME_SIZE];
+	Board board[PLAY_GAME_SIZE + 1];  // board[0] is the initial board
+	Board unique[PLAY_GAME_SIZE + 1]; // canonical images of board[]
+	int n;
+	int i; // next line move
+};
+
+struct PlayPonder {
+	Board board; // both masks 0 when none
+	int move;    // the expected reply the board follows, NOMOVE when none
+	std::thread thread;
+	bool launched;
+	std::mutex lock; // held by the ponder thread while it searches
+	bool verbose;
+};
+
+struct Play {
+	Board board;
+	int player;
+	Board initial_board;
+	int initial_player;
+	Search search;
+	Result result;
+	int type; // protocol code of the owning UI
+	Move game[PLAY_GAME_SIZE];
+	int n_game; // moves recorded
+	int i_game; // moves played; below n_game after undo
+	std::atomic<int> state;
+	PlayClock time[2];
+	long long clock; // monotonic ms at the last move
+	PlayForce force;
+	PlayPonder ponder;
+	char error_message[PLAY_ERROR_SIZE];
+};
+
+inline constexpr const char* PLAY_HEADER = " depth|score|       time   |  nodes (N)  |   N/s    | principal variation";
+inline constexpr const char* PLAY_SEPARATOR = "------+-----+--------------+-------------+----------+----------------------";
+
+void play_init(Play* play);
+void play_new(Play* play);
+void play_release(Play* play);
+void play_set_board(Play* play, const char* text);
+void play_force_init(Play* play, const char* text);
+void play_go(Play* play, bool update);
+void play_hint(Play* play, int n);
+void play_ponder(Play* play);
+void play_stop_pondering(Play* play);
+void play_analyze_start(Play* play);
+void play_analyze_stop(Play* play);
+void play_update(Play* play, const Move* move);
+bool play_is_legal(const Play* play, const Move* move);
+bool play_move_code(Play* play, int x);
+bool play_user_move(Play* play, const char* text);
+void play_undo(Play* play);
+void play_redo(Play* play);
+void play_symmetry(Play* play, int s);
+bool play_is_game_over(const Play* play);
+int play_empties(const Play* play);
+
+// The best move stored for the position: PV table first, then the main one.
+int search_hash_move(Search* search, const Board* board);

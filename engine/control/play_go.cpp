@@ -1,0 +1,313 @@
+// The engine's own moves: forced line, ponder hit or a new search; hints;
+// and the background thread that ponders or analyses.
+#include "engine/control/play.h"
+
+#include "engine/control/options.h"
+#include "engine/control/report.h"
+#include "engine/control/util.h"
+#include "engine/search/root.h"
+
+#include <chrono>
+#include <cstring>
+
+static void result_copy(Result* dst, Result* src)
+{
+	spin_lock(&src->lock);
+	dst->depth = src->depth;
+	dst->selectivity = src->selectivity;
+	dst->move = src->move;
+	dst->score = src->score;
+	std::memcpy(dst->bound, src->bound, sizeof src->bound);
+	dst->pv = src->pv;
+	dst->time = src->time;
+	dst->n_nodes = src->n_nodes;
+	dst->book_move = src->book_move;
+	dst->n_moves = src->n_moves;
+	dst->n_moves_left = src->n_moves_left;
+	spin_unlock(&src->lock);
+}
+
+static void print_table_top(const Search* search)
+{
+	std::printf("%s\n%s\n", search->options.header, search->options.separator);
+}
+
+// The search's budget: option `time` per move, or the mover's clock for
+// the rest of the game.
+static long long play_set_budget(Play* play)
+{
+	Search* search = &play->search;
+	const bool per_move = options.play_type == PLAY_TIME_PER_MOVE;
+	const long long T = per_move ? options.time : play->time[play->player].left;
+	search->options.time = T;
+	search->options.time_per_move = per_move;
+	return T;
+}
+
+// The forced line's next move, mapped onto the board by the symmetry that
+// makes the line's position this one.
+static bool force_move(Play* play, Move* move)
+{
+	const PlayForce* force = &play->force;
+	if (force->i >= force->n) return false;
+	const Board* line = &force->board[force->i];
+	int s = 0;
+	if (!board_equal(line, &play->board)) {
+		Board unique;
+		board_unique(&play->board, &unique);
+		if (!board_equal(&unique, &force->unique[force->i])) return false;
+		for (s = 1; s < 8; ++s) {
+			Board b;
+			board_symmetry(line, s, &b);
+			if (board_equal(&b, &play->board)) break;
+		}
+		if (s == 8) return false;
+	}
+	const int x = symmetry_square(force->move[force->i].x, s);
+	if (x == PASS) *move = {0, PASS, 0, 0, nullptr};
+	else board_get_move(&play->board, x, move);
+	return true;
+}
+
+// A ponder hit keeps the running search and gives it the real budget,
+// counting the time already spent pondering.
+static void ponder_hit(Play* play)
+{
+	Search* search = &play->search;
+	play->state = PLAY_THINKING;
+	search->options.verbosity = options.verbose;
+	if (search->options.verbosity >= 1) {
+		if (options.info) std::fprintf(stderr, "\n[switch from pondering to thinking (id.%d)]\n", search->id);
+		print_table_top(search);
+	}
+	const long long T = play_set_budget(play);
+	const long long e = search_elapsed(search);
+	SearchTime& t = search->time;
+	if (search->options.time_per_move) {
+		const long long v = T < 111 ? 100 : T - 10;
+		t.extra = e + v, t.maxi = e + 99 * v / 100, t.mini = e + 9 * v / 10;
+	} else {
+		const int sd = solvable_depth(T / 10, options.n_tasks);
+		int d = play_empties(play) - sd;
+		d = d < 6 ? 2 : d / 2;
+		const long long f = T / d < 111 ? 100 : T / d - 10;
+		t.extra = e + f, t.maxi = e + 3 * f / 4, t.mini = e + f / 4;
+		if (search->options.verbosity > 1 && options.info)
+			std::fprintf(stderr, "<Time-reset: spent = %.2f rt = %.2f; sd = %d; d = %d; t = %.2f>\n", 0.001 * e, 0.001 * T, sd, d,
+			             0.001 * f);
+	}
+	if (search->options.verbosity > 1 && options.info)
+		std::fprintf(stderr, "<Time-alloted: mini = %.2f; maxi = %.2f; extra = %.2f>\n", 0.001 * t.mini, 0.001 * t.maxi, 0.001 * t.extra);
+	t.adjusted = false;
+	t.can_extend = true;
+	if (search->observer) search->observer(search->result);
+	play->ponder.thread.join();
+	play->ponder.launched = false;
+	if (search->observer) search->observer(search->result);
+	result_copy(&play->result, search->result);
+	play->state = PLAY_IDLE;
+	if (search->options.verbosity >= 1) {
+		std::printf("%s\n", search->options.separator);
+		if (options.info) std::fprintf(stderr, "[stop thinking (id.%d)]\n", search->id);
+	}
+}
+
+static void prepare_search(Play* play)
+{
+	Search* search = &play->search;
+	search->options.verbosity = options.verbose;
+	search_set_board(search, &play->board, play->player);
+	search_set_level(search, options.level, search->n_empties);
+}
+
+static void think(Play* play)
+{
+	Search* search = &play->search;
+	play_stop_pondering(play);
+	play->state = PLAY_THINKING;
+	search->options.verbosity = options.verbose;
+	if (search->options.verbosity >= 1) {
+		if (options.info) std::fprintf(stderr, "\n[start thinking (id.%d)]\n", search->id);
+		print_table_top(search);
+	}
+	prepare_search(play);
+	play_set_budget(play);
+	search_go(search);
+	result_copy(&play->result, search->result);
+	play->state = PLAY_IDLE;
+	if (search->options.verbosity >= 1) {
+		std::printf("%s\n", search->options.separator);
+		if (options.info) std::fprintf(stderr, "[stop thinking] (id.%d)]\n", search->id);
+	}
+}
+
+void play_go(Play* play, bool update)
+{
+	if (play_is_game_over(play)) return;
+	const long long t0 = real_clock(), c0 = cpu_clock();
+	Move move;
+	if (force_move(play, &move)) {
+		play_stop_pondering(play);
+		Result* r = &play->result;
+		r->depth = r->selectivity = r->score = 0;
+		r->book_move = false;
+		r->time = real_clock() - t0;
+		r->n_nodes = 0;
+		r->move = move.x;
+		line_init(&r->pv, play->player);
+		line_push(&r->pv, move.x);
+		if (options.verbose >= 1 && options.info) {
+			char text[4];
+			std::fprintf(stderr, "\n[Forced move %s]\n\n", move_to_string(move.x, play->player, text));
+		}
+	} else {
+		if (play->state == PLAY_PONDERING && board_equal(&play->ponder.board, &play->board)) ponder_hit(play);
+		else think(play);
+		const int x = play->result.move;
+		if (x == PASS) move = {0, PASS, 0, 0, nullptr};
+		else if (x >= 0 && x < 64 && !((play->board.player | play->board.opponent) & x_to_bit[x])) board_get_move(&play->board, x, &move);
+		else move = {0, x, 0, 0, nullptr};
+		if (x != PASS && move.flipped == 0) {
+			char text[8];
+			FATAL_ERROR("play", "bad move found: %s\n", move_to_string(x, play->player, text));
+		}
+	}
+	const long long elapsed = real_clock() - t0 + 1;
+	if (options.info) std::fprintf(stderr, "[cpu usage: %.2f%%]\n", 100.0 * static_cast<double>(cpu_clock() - c0 + 1) / static_cast<double>(elapsed));
+	if (options.play_type != PLAY_TIME_PER_MOVE) play->time[play->player].left -= elapsed;
+	if (update) play_update(play, &move);
+}
+
+void play_hint(Play* play, int n)
+{
+	if (play_is_game_over(play)) return;
+	Search* search = &play->search;
+	play_stop_pondering(play);
+	play->state = PLAY_THINKING;
+	search->options.verbosity = options.verbose;
+	if (search->options.verbosity >= 1) {
+		if (options.info) std::fputs("\n[start thinking]\n", stderr);
+		print_table_top(search);
+	}
+	prepare_search(play);
+	int m = n < search->movelist.n_moves ? n : search->movelist.n_moves;
+	if (options.info) std::fprintf(stderr, "<hint %d moves>\n", m);
+	for (; m > 0; --m) {
+		play_set_budget(play);
+		search->options.multipv_depth = m > 1 ? 60 : 10;
+		search_go(search);
+		search->options.multipv_depth = 10;
+		if (search->options.verbosity == 0 && search->observer) search->observer(search->result);
+		if (search->stop != STOP_DONE) break;
+		movelist_exclude(&search->movelist, search->result->move);
+	}
+	if (search->options.verbosity >= 1) {
+		if (options.info) std::fputs("\n[stop thinking]\n", stderr);
+		std::printf("%s\n", search->options.separator);
+	}
+}
+
+// The ponder thread: the position and its ponder board were chosen before
+// it started, so it only searches.
+static void ponder_run(Play* play)
+{
+	std::lock_guard<std::mutex> hold(play->ponder.lock);
+	Search* search = &play->search;
+	const int state = play->state;
+	if (state != PLAY_PONDERING && state != PLAY_ANALYSING) return;
+	search_go(search);
+	if (options.info) {
+		if (state == PLAY_PONDERING) {
+			char text[4];
+			if (play->ponder.move == NOMOVE) std::printf("[ponder (without move) id.%d: ", search->id);
+			else std::printf("[ponder after %s id.%d: ", move_to_string(play->ponder.move, play->player, text), search->id);
+			result_print_line(search->result, stdout);
+			std::printf("]\n");
+		}
+		std::fputs("[ponderation finished]\n", stderr);
+	}
+	int expected = state;
+	play->state.compare_exchange_strong(expected, PLAY_IDLE);
+	search->options.keep_date = false;
+}
+
+// Sets the search on the position to think about while the opponent does:
+// the position after the expected reply when the tables know one.
+static void ponder_prepare(Play* play, bool analysing)
+{
+	Search* search = &play->search;
+	search->options.time = OPTIONS_TIME_MAX;
+	search->options.time_per_move = false;
+	search->options.keep_date = !analysing && search->pv_table.date != 0;
+	search->options.verbosity = play->ponder.verbose ? options.verbose : 0;
+	const int x = analysing ? NOMOVE : search_hash_move(search, &play->board);
+	Move move;
+	if (x == NOMOVE || (x != PASS && (x < 0 || x >= 64 || ((play->board.player | play->board.opponent) & x_to_bit[x])))) {
+		play->ponder.move = NOMOVE;
+		play->ponder.board = play->board;
+		search_set_board(search, &play->board, play->player);
+		const int e = search->n_empties;
+		const Level& l = level_table[options.level][e > 0 ? e - 1 : 0];
+		search->options.depth = e < l.depth + 1 ? e : l.depth + 1;
+		search->options.selectivity = l.selectivity;
+		return;
+	}
+	if (x == PASS) move = {0, PASS, 0, 0, nullptr};
+	else board_get_move(&play->board, x, &move);
+	play->ponder.move = x;
+	play->ponder.board = play->board;
+	board_play(&play->ponder.board, &move);
+	search_set_board(search, &play->ponder.board, !play->player);
+	search_set_level(search, options.level, search->n_empties);
+}
+
+static void ponder_launch(Play* play, PlayState state)
+{
+	play->ponder.board = {0, 0};
+	ponder_prepare(play, state == PLAY_ANALYSING);
+	play->state = state;
+	play->ponder.thread = std::thread(ponder_run, play);
+	play->ponder.launched = true;
+}
+
+void play_ponder(Play* play)
+{
+	if (play_is_game_over(play) || !options.ponder || play->state != PLAY_IDLE) return;
+	if (options.info) std::fputs("\n[start ponderation]\n", stderr);
+	ponder_launch(play, PLAY_PONDERING);
+}
+
+void play_analyze_start(Play* play)
+{
+	play_stop_pondering(play);
+	play_analyze_stop(play);
+	if (play_is_game_over(play) || play->state != PLAY_IDLE) return;
+	search_wipe_tables(&play->search);
+	ponder_launch(play, PLAY_ANALYSING);
+}
+
+// A thread running the other kind of work is left alone.
+static void stop_thread(Play* play, PlayState state, PlayState other)
+{
+	while (play->state == state) {
+		if (options.info) std::fputs("[stop pondering]\n", stderr);
+		search_request_stop(&play->search, STOP_PONDER);
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	if (play->ponder.launched && play->state != other) {
+		if (options.info) std::fputs("[joining thread]\n", stderr);
+		play->ponder.thread.join();
+		play->ponder.launched = false;
+		if (options.info) std::fputs("[thread joined]\n", stderr);
+	}
+}
+
+void play_stop_pondering(Play* play)
+{
+	stop_thread(play, PLAY_PONDERING, PLAY_ANALYSING);
+}
+
+void play_analyze_stop(Play* play)
+{
+	stop_thread(play, PLAY_ANALYSING, PLAY_PONDERING);
+}

@@ -1,0 +1,124 @@
+#include "engine/control/ui.h"
+
+#include "engine/control/options.h"
+#include "engine/control/report.h"
+#include "engine/control/text_ui.h"
+#include "engine/control/ui_type.h"
+#include "engine/control/util.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+bool ui_select(UI* ui, const char* name)
+{
+	if (std::strcmp(name, "vexo") == 0) {
+		ui->type = UI_VEXO;
+		ui->init = text_ui_init;
+		ui->loop = text_ui_loop;
+		ui->free = text_ui_free;
+		return true;
+	}
+	return false;
+}
+
+void ui_stop_search(Play* play)
+{
+	search_request_stop(&play->search, STOP_USER);
+	if (options.info) std::fputs("[stop on user demand]\n", stderr);
+}
+
+static void queue_line(Event* event, char* line)
+{
+	std::lock_guard<std::mutex> hold(event->mutex);
+	event_add_message(event, line);
+	event->cond.notify_one();
+}
+
+// The GTP cleaning: the line ends at a comment, tabs become spaces and the
+// other control and non-ASCII bytes go.
+static void gtp_clean(char* line)
+{
+	char* out = line;
+	for (const char* s = line; *s && *s != '#'; ++s) {
+		const unsigned char c = static_cast<unsigned char>(*s);
+		if (c == '\t') *out++ = ' ';
+		else if ((c >= ' ' && c < 128) || c == '\n') *out++ = static_cast<char>(c);
+	}
+	*out = '\0';
+}
+
+void ui_read_input(UI* ui)
+{
+	Event* event = &ui->event;
+	while (event->loop && !std::feof(stdin) && !std::ferror(stdin)) {
+		char* line = string_read_line(stdin);
+		if (line) {
+			if (ui->type == UI_GTP) gtp_clean(line);
+			char word[6];
+			parse_word(line, word, 5);
+			for (char* c = word; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+			const bool quit = std::strcmp(word, "quit") == 0 || std::strcmp(word, "q") == 0;
+			if (std::strcmp(word, "stop") == 0 || quit) {
+				event_clear(event);
+				if (options.info && !quit) std::fputs("<stop>\n", stderr);
+				ui_stop_search(&ui->play[0]);
+				if (ui->type == UI_GGS) ui_stop_search(&ui->play[1]);
+				if (quit) event->loop = false;
+			} else if ((ui->type == UI_NBOARD && std::strcmp(word, "ping") == 0) || (ui->type == UI_XBOARD && std::strcmp(word, "?") == 0)) {
+				ui_stop_search(&ui->play[0]);
+			}
+			queue_line(event, line);
+		} else if (std::ferror(stdin)) {
+			if (errno != EINTR) FATAL_ERROR("ui", "stdin is broken\n");
+			std::clearerr(stdin);
+			event->loop = false;
+		} else {
+			queue_line(event, string_duplicate("eof"));
+			event->loop = false;
+		}
+	}
+	if (options.info) std::fputs("<exit ui_read_input>\n", stderr);
+	ui->input_done = true;
+}
+
+void ui_start_input(UI* ui)
+{
+	ui->input_done = false;
+	std::thread(ui_read_input, ui).detach();
+}
+
+void ui_event_wait(UI* ui, char** cmd, char** param)
+{
+	event_wait(&ui->event, cmd, param);
+	if (options.echo && *cmd) std::printf(" %s %s\n", *cmd, *param ? *param : "");
+}
+
+static std::atomic<bool> ui_printf_on{false};
+
+void ui_printf_enable(bool on)
+{
+	ui_printf_on = on;
+}
+
+void ui_printf(const char* format, ...)
+{
+	if (!ui_printf_on) return;
+	va_list args;
+	va_start(args, format);
+	std::vprintf(format, args);
+	va_end(args);
+	std::fflush(stdout);
+}
+
+void log_time_stamp(FILE* f)
+{
+	const std::time_t t = std::time(nullptr);
+	std::tm tm;
+	localtime_r(&t, &tm);
+	std::fprintf(f, "[%4d/%2d/%2d %2d:%2d:%2d] ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}

@@ -1,0 +1,4 @@
+// CPU-cycle timings of five basic board operations.
+#pragma once
+
+void microbench();
