@@ -6,6 +6,7 @@
 #include "engine/board/stability.h"
 #include "engine/search/search.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,48 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 	}
 	int status = -1;
 	waitpid(pid, &status, 0);
+	return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+}
+
+ProgramResult run_session(const std::string& program, const std::vector<std::string>& args, const std::vector<Paced>& input,
+                          int timeout_s)
+{
+	const std::string dir = make_temp_directory();
+	const std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
+	int pipe_fd[2];
+	if (pipe(pipe_fd) != 0) return {-1, "", "pipe failed"};
+	const pid_t pid = fork();
+	if (pid == 0) {
+		close(pipe_fd[1]);
+		if (chdir(dir.c_str()) != 0 || dup2(pipe_fd[0], 0) < 0) _exit(127);
+		if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(127);
+		std::vector<char*> argv;
+		argv.push_back(const_cast<char*>(program.c_str()));
+		for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+		argv.push_back(nullptr);
+		execv(program.c_str(), argv.data());
+		_exit(127);
+	}
+	close(pipe_fd[0]);
+	signal(SIGPIPE, SIG_IGN); // a program that quits early must not end the tests
+	for (const Paced& p : input) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(p.delay_ms));
+		for (size_t done = 0; done < p.text.size();) {
+			const ssize_t n = write(pipe_fd[1], p.text.data() + done, p.text.size() - done);
+			if (n <= 0) break;
+			done += static_cast<size_t>(n);
+		}
+	}
+	close(pipe_fd[1]);
+	int status = -1;
+	for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+		if (waited > timeout_s * 1000) {
+			kill(pid, SIGKILL);
+			waitpid(pid, &status, 0);
+			return {-1, read_file(out), read_file(err)};
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
 	return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
 

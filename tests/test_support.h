@@ -27,6 +27,17 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const std::string& directory = "", const std::string& input = "");
 
+// One piece of standard input, written `delay_ms` after the previous one.
+struct Paced {
+	int delay_ms;
+	std::string text;
+};
+// Runs a program in a fresh temporary directory with its standard input
+// fed piece by piece through a pipe, closed after the last piece. A program
+// still running `timeout_s` seconds after that is killed (status -1).
+ProgramResult run_session(const std::string& program, const std::vector<std::string>& args, const std::vector<Paced>& input,
+                          int timeout_s = 120);
+
 // A new empty directory under the system's temporary directory.
 std::string make_temp_directory();
 
