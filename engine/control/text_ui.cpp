@@ -181,13 +181,14 @@ static void set_option(Play* play)
 	}
 }
 
-// One command of the table; false when the loop must end.
-static bool dispatch(UI* ui, char* cmd, char* param)
+bool text_ui_command(UI* ui, char* cmd, char* param)
 {
 	Play* play = &ui->play[0];
 	Search* search = &play->search;
 	char a[FILENAME_MAX], b[FILENAME_MAX];
-	if (is(cmd, "help", "?")) text_ui_help(param);
+	// The options' own help ends the program: here it is the help text.
+	const char* bare = cmd + std::strspn(cmd, "-");
+	if (is(bare, "help", "?")) text_ui_help(param);
 	else if (is(cmd, "i", "init")) {
 		play_stop_pondering(play);
 		board_init(&play->initial_board);
@@ -311,7 +312,7 @@ void text_ui_loop(UI* ui)
 			continue;
 		}
 		if (*cmd == '\0' || *cmd == '#') continue;
-		if (!dispatch(ui, cmd, param)) break;
+		if (!text_ui_command(ui, cmd, param)) break;
 	}
 	std::free(cmd);
 	std::free(param);
