@@ -14,6 +14,9 @@ for program in vexo vexo-generic; do
 	printf 'wall time: %d.%03d s\n' $((elapsed / 1000)) $((elapsed % 1000))
 done
 
+echo "=== text protocol latencies"
+"$build/bench/protocol_latency" "$build/vexo" "$(dirname "$0")/../data/eval.dat"
+
 # Time to complete selective searches of depths 16 and 18 from openings.
 for level in 16 18; do
 	echo "=== vexo -solve bench/openings.obf -l $level -n 1"

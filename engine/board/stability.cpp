@@ -19,40 +19,28 @@ static void line_play(unsigned* p, unsigned* o, int e)
 	*o &= ~f;
 }
 
-// Which discs of s survive every way of filling the line's empty squares.
-static unsigned find_edge_stable(unsigned p, unsigned o, unsigned s)
-{
-	s &= p;
-	if (s == 0) return s;
-	const unsigned empties = ~(p | o) & 0xFF;
-	for (int e = 0; e < 8 && s; ++e) {
-		if (!(empties >> e & 1)) continue;
-		unsigned pp = p, oo = o;
-		line_play(&pp, &oo, e);
-		s = find_edge_stable(pp, oo, s);
-		pp = p, oo = o;
-		line_play(&oo, &pp, e);
-		s = find_edge_stable(pp, oo, s);
-	}
-	return s;
-}
-
-static unsigned reverse_byte(unsigned b)
-{
-	return static_cast<unsigned>(horizontal_mirror(b)) & 0xFF;
-}
-
+// A disc is stable when it stays its owner's whatever fills the line's empty
+// squares: it must be stable in every position one disc fuller, whoever
+// plays there. Lines are taken from the fullest down, so those positions
+// are already in the table.
 void edge_stability_init()
 {
-	for (unsigned i = 0; i < 65536; ++i) {
-		const unsigned p = i >> 8, o = i & 0xFF;
-		if (p & o) {
-			edge_stability_table[i] = 0;
-			continue;
+	for (int discs = 8; discs >= 0; --discs) {
+		for (unsigned i = 0; i < 65536; ++i) {
+			const unsigned p = i >> 8, o = i & 0xFF;
+			if ((p & o) || bit_count(p | o) != discs) continue;
+			unsigned s = p;
+			for (unsigned empties = ~(p | o) & 0xFF; empties && s; empties &= empties - 1) {
+				const int e = first_bit(empties);
+				unsigned pp = p, oo = o;
+				line_play(&pp, &oo, e);
+				s &= edge_stability_table[pp << 8 | oo];
+				pp = p, oo = o;
+				line_play(&oo, &pp, e);
+				s &= edge_stability_table[pp << 8 | oo];
+			}
+			edge_stability_table[i] = static_cast<unsigned char>(s);
 		}
-		const unsigned mirror = reverse_byte(p) << 8 | reverse_byte(o);
-		if (mirror < i) edge_stability_table[i] = static_cast<unsigned char>(reverse_byte(edge_stability_table[mirror]));
-		else edge_stability_table[i] = static_cast<unsigned char>(find_edge_stable(p, o, p));
 	}
 }
 

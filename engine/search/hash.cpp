@@ -51,8 +51,10 @@ void hash_init(HashTable* table, u64 n)
 	if (table->memory == nullptr) FATAL_ERROR("hash", "hash_init: cannot allocate the hash table\n");
 	const auto aligned = (reinterpret_cast<std::uintptr_t>(table->memory) + 31) & ~static_cast<std::uintptr_t>(31);
 	table->slots = reinterpret_cast<HashSlot*>(aligned);
-	for (u64 i = 0; i < n + 5; ++i) new (table->slots + i) HashSlot{};
+	// Made empty as they are constructed: the wipe below has nothing to do.
+	for (u64 i = 0; i < n + 5; ++i) new (table->slots + i) HashSlot{0, 0, MISS_WORD};
 	table->mask = n - 4;
+	table->clean = true;
 
 	const int processors = options_processors_online();
 	const int n_locks = processors >= 2 ? 256 * processors : 256;
@@ -75,14 +77,17 @@ void hash_release(HashTable* table)
 void hash_wipe(HashTable* table)
 {
 	if (options.info) std::fputs("< cleaning hashtable >\n", stderr);
-	for (u64 i = 0; i < table->mask + 9; ++i) slot_set(table->slots + i, 0, 0, MISS_WORD);
+	if (!table->clean)
+		for (u64 i = 0; i < table->mask + 9; ++i) slot_set(table->slots + i, 0, 0, MISS_WORD);
 	table->date = 0;
+	table->clean = true;
 }
 
 void hash_new_date(HashTable* table)
 {
 	if (table->date == 127) hash_wipe(table);
 	++table->date;
+	table->clean = false;
 	if (options.info) std::fprintf(stderr, "< clearing hashtable -> date = %d>\n", table->date);
 }
 
@@ -151,6 +156,7 @@ static inline HashInfo new_record(int depth, int selectivity, int cost, int alph
 void hash_record(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int cost, int alpha,
                  int beta, int score, int move)
 {
+	table->clean = false;
 	SpinLock* lock = table->locks + (code & table->lock_mask);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
@@ -183,6 +189,7 @@ void hash_record(HashTable* table, const Board* board, u64 code, int depth, int 
 void hash_force(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int cost, int alpha,
                 int beta, int score, int move)
 {
+	table->clean = false;
 	SpinLock* lock = table->locks + (code & table->lock_mask);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
@@ -195,6 +202,7 @@ void hash_force(HashTable* table, const Board* board, u64 code, int depth, int s
 void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int lower, int upper,
                  int move)
 {
+	table->clean = false;
 	SpinLock* lock = table->locks + (code & table->lock_mask);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
@@ -234,6 +242,7 @@ void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int 
 
 void hash_drop_move(HashTable* table, const Board* board, u64 code, int move)
 {
+	table->clean = false;
 	SpinLock* lock = table->locks + (code & table->lock_mask);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
@@ -260,5 +269,6 @@ bool hash_copy(const HashTable* src, HashTable* dst)
 		         s.data.load(std::memory_order_relaxed));
 	}
 	dst->date = src->date;
+	dst->clean = src->clean;
 	return true;
 }

@@ -39,6 +39,7 @@ struct HashTable {
 	u64 lock_mask;
 	int n_locks;
 	std::uint8_t date; // 1-127 between wipes
+	bool clean;        // nothing written since the last wipe: wiping again is free
 };
 
 void hash_init(HashTable* table, u64 n);

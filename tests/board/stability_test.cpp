@@ -5,6 +5,43 @@
 
 namespace {
 
+// The line after the side owning p fills empty square e, square by square.
+void reference_line_play(unsigned* p, unsigned* o, int e)
+{
+	*p |= 1u << e;
+	for (const int d : {1, -1}) {
+		int k = e + d;
+		unsigned run = 0;
+		for (; k >= 0 && k < 8 && (*o >> k & 1); k += d) run |= 1u << k;
+		if (k >= 0 && k < 8 && (*p >> k & 1)) *p |= run, *o &= ~run;
+	}
+}
+
+// The discs of s that stay p's down every way of filling the line.
+unsigned reference_edge_stable(unsigned p, unsigned o, unsigned s)
+{
+	s &= p;
+	for (int e = 0; e < 8 && s; ++e) {
+		if ((p | o) >> e & 1) continue;
+		unsigned pp = p, oo = o;
+		reference_line_play(&pp, &oo, e);
+		s = reference_edge_stable(pp, oo, s);
+		pp = p, oo = o;
+		reference_line_play(&oo, &pp, e);
+		s = reference_edge_stable(pp, oo, s);
+	}
+	return s;
+}
+
+TEST(EdgeStability, EveryLineAgainstTheExhaustiveFill)
+{
+	for (unsigned p = 0; p < 256; ++p)
+		for (unsigned o = 0; o < 256; ++o)
+			if (!(p & o)) {
+				ASSERT_EQ(edge_stability(p, o), reference_edge_stable(p, o, p)) << std::hex << p << " " << o;
+			}
+}
+
 TEST(EdgeStability, LineExamples)
 {
 	// p, o, stable discs of p
