@@ -36,6 +36,15 @@ static inline bool holds(const HashSlot* slot, const Board* board)
 	       slot->opponent.load(std::memory_order_relaxed) == board->opponent;
 }
 
+// The lock follows the bucket, not the code alone: positions whose codes
+// differ only in the bits below the bucket index share its four slots, and
+// two writers replacing the same slot under different locks could leave one
+// position's bitboards with the other's data.
+static inline SpinLock* bucket_lock(const HashTable* table, u64 code)
+{
+	return table->locks + (((code & table->mask) >> 2) & table->lock_mask);
+}
+
 static inline void slot_set(HashSlot* slot, u64 player, u64 opponent, u64 data)
 {
 	slot->player.store(player, std::memory_order_relaxed);
@@ -116,7 +125,7 @@ static HashSlot* hash_find(HashTable* table, const Board* board, u64 code, SpinL
 
 bool hash_lookup(HashTable* table, const Board* board, u64 code, HashInfo* out)
 {
-	SpinLock* lock = table->locks + (code & table->lock_mask);
+	SpinLock* lock = bucket_lock(table, code);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
 	if (!found) {
@@ -157,7 +166,7 @@ void hash_record(HashTable* table, const Board* board, u64 code, int depth, int 
                  int beta, int score, int move)
 {
 	table->clean = false;
-	SpinLock* lock = table->locks + (code & table->lock_mask);
+	SpinLock* lock = bucket_lock(table, code);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
 	const int date = table->date;
@@ -190,7 +199,7 @@ void hash_force(HashTable* table, const Board* board, u64 code, int depth, int s
                 int beta, int score, int move)
 {
 	table->clean = false;
-	SpinLock* lock = table->locks + (code & table->lock_mask);
+	SpinLock* lock = bucket_lock(table, code);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
 	if (!found) spin_lock(lock);
@@ -203,7 +212,7 @@ void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int 
                  int move)
 {
 	table->clean = false;
-	SpinLock* lock = table->locks + (code & table->lock_mask);
+	SpinLock* lock = bucket_lock(table, code);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
 	const int date = table->date ? table->date : 1;
@@ -243,7 +252,7 @@ void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int 
 void hash_drop_move(HashTable* table, const Board* board, u64 code, int move)
 {
 	table->clean = false;
-	SpinLock* lock = table->locks + (code & table->lock_mask);
+	SpinLock* lock = bucket_lock(table, code);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
 	if (!found) return;

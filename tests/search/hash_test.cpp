@@ -180,19 +180,21 @@ TEST_F(HashTest, CopyNeedsEqualSizes)
 }
 
 // Threads recording and reading the same buckets: every hit is a stored
-// result of that very position (never a mix of two positions' data).
+// result of that very position (never a mix of two positions' data), also
+// when the codes sharing a bucket differ in their lowest bits.
 TEST(HashConcurrency, SharedBucketsStayConsistent)
 {
 	HashTable table{};
 	hash_init(&table, 64);
 	hash_new_date(&table);
 	auto work = [&](int id) {
-		for (int i = 0; i < 200000; ++i) {
-			const int k = (i * 7 + id) % 12;
+		for (int i = 0; i < 400000; ++i) {
+			const int k = (i * 7 + id) % 24; // eight positions for each bucket of four slots
 			const Board b = {static_cast<u64>(k + 1), static_cast<u64>(k + 1) << 32};
-			hash_record(&table, &b, static_cast<u64>(k % 3) * 4, k, 5, 1, -64, 64, k, k);
+			const u64 code = static_cast<u64>(k % 3) * 4 + static_cast<u64>(k & 3);
+			hash_record(&table, &b, code, k, 5, 1, -64, 64, k, k);
 			HashInfo info;
-			if (hash_lookup(&table, &b, static_cast<u64>(k % 3) * 4, &info)) {
+			if (hash_lookup(&table, &b, code, &info)) {
 				ASSERT_EQ(info.lower, k);
 			}
 		}
