@@ -25,8 +25,10 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A game at the terminal: the engine plays white and thinks on the
+# player's time; "help" lists the commands.
 run: build
-	./$(BUILD)/vexo -count games 12
+	./$(BUILD)/vexo -mode 0 -level 14 -ponder on
 
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_BUILD) -DVEXO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -58,7 +60,7 @@ sanitize: deps
 	cmake -S . -B $(TSAN_BUILD) -DVEXO_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
-		-R '(Parallel|Hash|Event|Stop)'
+		-R '(Parallel|Hash|Event|Stop|TextUI)'
 
 
 bench: build
