@@ -386,6 +386,6 @@ void version()
 #else
 	const char* build = "portable x86-64 build";
 #endif
-	std::fprintf(stderr, "Vexo version 4.4.6 %s %s for Linux\n", __DATE__, __TIME__);
+	std::fprintf(stderr, "Vexo version %s %s %s for Linux\n", VEXO_VERSION, __DATE__, __TIME__);
 	std::fprintf(stderr, "Othello engine by the Vexo developers (%s)\n\n", build);
 }

@@ -59,6 +59,7 @@ struct Options {
 extern Options options;
 
 inline constexpr long long OPTIONS_TIME_MAX = 31557600000000LL; // a thousand years: no limit
+inline constexpr const char* VEXO_VERSION = "4.4.6";
 inline constexpr const char* VEXO_NAME = "Vexo 4.4.6";
 
 int options_parse(const char* name, const char* value);

@@ -3,6 +3,7 @@
 #include "engine/board/position_code.h"
 #include "engine/control/options.h"
 #include "engine/control/util.h"
+#include "engine/records/game_io.h"
 
 #include <cstring>
 #include <utility>
@@ -191,4 +192,45 @@ int search_hash_move(Search* search, const Board* board)
 	if (hash_lookup(&search->pv_table, board, code, &info) && info.move[0] != NOMOVE) return info.move[0];
 	if (hash_lookup(&search->hash_table, board, code, &info) && info.move[0] != NOMOVE) return info.move[0];
 	return NOMOVE;
+}
+
+bool play_load(Play* play, const char* path)
+{
+	char extension[5];
+	const GameReader read = game_reader(game_file_extension(path, extension));
+	if (read == nullptr) {
+		std::snprintf(play->error_message, PLAY_ERROR_SIZE, "Unknown game format extension: %s\n", extension);
+		return false;
+	}
+	FILE* f = std::fopen(path, "rb");
+	if (f == nullptr) {
+		std::snprintf(play->error_message, PLAY_ERROR_SIZE, "Cannot open file %s\n", path);
+		return false;
+	}
+	Game game;
+	const bool loaded = read(&game, f);
+	std::fclose(f);
+	if (!loaded) game_init(&game);
+	play_stop_pondering(play);
+	play->initial_board = game.initial_board;
+	play->initial_player = game.player > WHITE ? static_cast<int>(BLACK) : game.player;
+	play_new(play);
+	for (int i = 0; i < 60 && game.move[i] != NOMOVE; ++i) {
+		if (board_must_pass(&play->board) && !board_is_game_over(&play->board)) play_move_code(play, PASS);
+		if (!play_move_code(play, game.move[i])) {
+			char text[4];
+			std::snprintf(play->error_message, PLAY_ERROR_SIZE, "Illegal move #%d: %s\n", i, move_to_string(game.move[i], play->player, text));
+			return false;
+		}
+	}
+	return true;
+}
+
+void play_to_game(const Play* play, Game* game)
+{
+	game_init(game);
+	game->initial_board = play->initial_board;
+	game->player = static_cast<std::uint8_t>(play->initial_player);
+	for (int i = 0, n = 0; i < play->n_game; ++i)
+		if (play->game[i].x != PASS) game_set_move(game, n++, play->game[i].x);
 }

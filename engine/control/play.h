@@ -64,6 +64,11 @@ void play_new(Play* play);
 void play_release(Play* play);
 void play_set_board(Play* play, const char* text);
 void play_force_init(Play* play, const char* text);
+// The first game of a .txt, .ggf, .sgf, .pgn or .edx file; false with the
+// reason in error_message.
+bool play_load(Play* play, const char* path);
+// The game as a stored record: every recorded move, undone ones included.
+void play_to_game(const Play* play, struct Game* game);
 void play_go(Play* play, bool update);
 void play_hint(Play* play, int n);
 void play_ponder(Play* play);

@@ -8,6 +8,8 @@
 #include "engine/control/util.h"
 #include "engine/records/perft.h"
 #include "engine/records/problem.h"
+#include "engine/records/base_commands.h"
+#include "engine/records/game_io.h"
 #include "engine/records/microbench.h"
 #include "engine/records/obf_tools.h"
 #include "engine/records/seek.h"
@@ -196,6 +198,15 @@ bool text_ui_command(UI* ui, char* cmd, char* param)
 		play_force_init(play, "F5");
 		play_new(play);
 	} else if (is(cmd, "n", "new") && *param == '\0') play_new(play);
+	else if (is(cmd, "o", "open", "load")) {
+		parse_word(param, a, FILENAME_MAX - 1);
+		play_load(play, a);
+	} else if (is(cmd, "s", "save")) {
+		parse_word(param, a, FILENAME_MAX - 1);
+		Game game;
+		play_to_game(play, &game);
+		game_save(&game, a);
+	}
 	else if (is(cmd, "quit", "q", "exit")) return false;
 	else if (is(cmd, "eof") && !options.auto_quit && (ui->mode != 2 || play_is_game_over(play))) return false;
 	else if (is(cmd, "u", "undo")) {
@@ -235,6 +246,9 @@ bool text_ui_command(UI* ui, char* cmd, char* param)
 		play_stop_pondering(play);
 		parse_word(param, a, FILENAME_MAX - 1);
 		wthor_test(search, a);
+	} else if (is(cmd, "vexoify")) {
+		parse_word(param, a, FILENAME_MAX - 1);
+		wthor_vexoify(a);
 	} else if (is(cmd, "go")) {
 		if (play_is_game_over(play)) std::printf("\n*** Game Over ***\n");
 		else {
@@ -248,6 +262,7 @@ bool text_ui_command(UI* ui, char* cmd, char* param)
 	else if (is(cmd, "debug-pv")) debug_pv(play, param);
 	else if (is(cmd, "options")) options_print(stdout);
 	else if (is(cmd, "resources")) resources();
+	else if (is(cmd, "base")) base_command(param);
 	else if (options_parse(cmd, param) > 0) set_option(play);
 	else report_warning("Unknown command/Illegal move: \"%s %s\"\n", cmd, param);
 	return true;

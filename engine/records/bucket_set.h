@@ -39,6 +39,15 @@ void bucketset_free(BucketSet<Record>* set)
 	set->bucket = nullptr;
 }
 
+template <typename Record>
+bool bucketset_contains(const BucketSet<Record>* set, const Record* record, unsigned long long h)
+{
+	const auto& b = set->bucket[h & set->mask];
+	for (int i = 0; i < b.n; ++i)
+		if (std::memcmp(&b.items[i], record, sizeof(Record)) == 0) return true;
+	return false;
+}
+
 // Adds the record to bucket `h & mask` unless an equal one (byte for byte)
 // is there; true when it was new.
 template <typename Record>

@@ -1,4 +1,5 @@
 #include "engine/records/game.h"
+#include "engine/records/game_io.h"
 
 #include "engine/board/get_moves.h"
 #include "engine/board/move.h"
@@ -21,6 +22,12 @@ void game_set_move(Game* game, int ply, int x)
 	if (game->move[ply] < 64) game->hash ^= hash_move_table[game->move[ply]][ply];
 	game->move[ply] = static_cast<std::uint8_t>(x);
 	if (x < 64) game->hash ^= hash_move_table[x][ply];
+}
+
+void game_set_name(Game* game, int colour, const char* name)
+{
+	std::strncpy(game->name[colour], name, 31);
+	game->name[colour][31] = '\0';
 }
 
 // Replays the stored moves (passing where the side to move has none); the
@@ -75,4 +82,15 @@ void game_write_txt(const Game* game, FILE* f)
 	}
 	for (int i = 0; i < 60 && game->move[i] < 64; ++i) move_print(game->move[i], BLACK, f);
 	std::fputc('\n', f);
+}
+
+// The record is the file layout itself (little-endian, as this machine).
+bool game_read_edx(Game* game, FILE* f)
+{
+	return std::fread(game, sizeof *game, 1, f) == 1;
+}
+
+void game_write_edx(const Game* game, FILE* f)
+{
+	std::fwrite(game, sizeof *game, 1, f);
 }

@@ -32,6 +32,8 @@ static_assert(sizeof(Game) == 160);
 void game_init(Game* game);
 // Stores move number ply and updates the game hash.
 void game_set_move(Game* game, int ply, int x);
+// Names keep 31 characters.
+void game_set_name(Game* game, int colour, const char* name);
 bool game_check(const Game* game);
 int game_score(const Game* game);
 void game_write_txt(const Game* game, FILE* f);

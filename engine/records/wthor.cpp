@@ -3,6 +3,7 @@
 #include "engine/board/get_moves.h"
 #include "engine/board/move.h"
 #include "engine/control/report.h"
+#include "engine/records/safe_file.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -193,29 +194,30 @@ static WThorHeader fresh_header(std::uint32_t n_games, std::uint16_t n_records)
 bool wthor_save(WThorBase* base, const char* path)
 {
 	const std::string jou = directory_of(path) + "WTHOR.JOU";
-	FILE* f = std::fopen(jou.c_str(), "wb");
+	SafeFile file;
+	FILE* f = safe_file_open(&file, jou.c_str());
 	if (f == nullptr) {
 		report_warning("Cannot open Wthor players' file %s\n", jou.c_str());
 	} else {
 		const WThorHeader h = fresh_header(0, static_cast<std::uint16_t>(base->n_players));
-		if (!wthor_write_header(&h, f) ||
-		    std::fwrite(base->player, 20, static_cast<size_t>(base->n_players), f) != static_cast<size_t>(base->n_players)) {
+		const bool written = wthor_write_header(&h, f) &&
+		                     std::fwrite(base->player, 20, static_cast<size_t>(base->n_players), f) == static_cast<size_t>(base->n_players);
+		if (!safe_file_close(&file, written)) {
 			report_warning("Error while writing %s\n", jou.c_str());
 			base->n_players = 0;
 		}
-		std::fclose(f);
 	}
 
-	f = std::fopen(path, "wb");
+	f = safe_file_open(&file, path);
 	if (f == nullptr) {
 		report_warning("Cannot open file %s\n", path);
 		return false;
 	}
 	const WThorHeader h = fresh_header(static_cast<std::uint32_t>(base->n_games), 0);
-	bool ok = wthor_write_header(&h, f) &&
-	          std::fwrite(base->game, sizeof(WThorGame), static_cast<size_t>(base->n_games), f) == static_cast<size_t>(base->n_games);
+	const bool written = wthor_write_header(&h, f) &&
+	                     std::fwrite(base->game, sizeof(WThorGame), static_cast<size_t>(base->n_games), f) == static_cast<size_t>(base->n_games);
+	const bool ok = safe_file_close(&file, written);
 	if (!ok) report_warning("Error while writing %s\n", path);
-	ok = std::fclose(f) == 0 && ok;
 	return ok;
 }
 
