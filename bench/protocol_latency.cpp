@@ -97,14 +97,14 @@ int main(int argc, char** argv)
 		wait_for(e, ">");
 		ready.push_back(ms_since(t));
 		t = Clock::now();
-		send(e, "go\n");
+		send(e, "play f5\ngo\n");
 		wait_for(e, "Vexo plays");
 		reply.push_back(ms_since(t));
 		finish(e);
 	}
 	for (int i = 0; i < 5; ++i) {
 		const Engine e = start({vexo, "-eval-file", weights, "-q", "-l", "60", "-n", "2"});
-		send(e, "go\n");
+		send(e, "play f5\ngo\n"); // past the forced opening: a real search
 		std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 		const auto t = Clock::now();
 		send(e, "stop\n");
@@ -113,6 +113,6 @@ int main(int argc, char** argv)
 		finish(e);
 	}
 	report("start-up to the first prompt", ready);
-	report("go to the move (level 1)", reply);
+	report("go to the move (level 1, after f5)", reply);
 	report("stop line to the move (2 tasks, level 60)", stop);
 }

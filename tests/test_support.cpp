@@ -140,6 +140,8 @@ ProgramResult run_session(const std::string& program, const std::vector<std::str
 	close(pipe_fd[0]);
 	signal(SIGPIPE, SIG_IGN); // a program that quits early must not end the tests
 	for (const Paced& p : input) {
+		for (int waited = 0; !p.after.empty() && read_file(out).find(p.after) == std::string::npos && waited < timeout_s * 1000; waited += 10)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		std::this_thread::sleep_for(std::chrono::milliseconds(p.delay_ms));
 		for (size_t done = 0; done < p.text.size();) {
 			const ssize_t n = write(pipe_fd[1], p.text.data() + done, p.text.size() - done);

@@ -27,10 +27,12 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const std::string& directory = "", const std::string& input = "");
 
-// One piece of standard input, written `delay_ms` after the previous one.
+// One piece of standard input, written `delay_ms` after the previous one,
+// and once the program's output holds `after` (when not empty).
 struct Paced {
 	int delay_ms;
 	std::string text;
+	std::string after = "";
 };
 // Runs a program in a fresh temporary directory with its standard input
 // fed piece by piece through a pipe, closed after the last piece. A program

@@ -27,9 +27,11 @@ static void result_copy(Result* dst, Result* src)
 	spin_unlock(&src->lock);
 }
 
+// Flushed: a program reading the pipe sees the search start at once.
 static void print_table_top(const Search* search)
 {
 	std::printf("%s\n%s\n", search->options.header, search->options.separator);
+	std::fflush(stdout);
 }
 
 // The search's budget: option `time` per move, or the mover's clock for

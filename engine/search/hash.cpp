@@ -96,7 +96,7 @@ void hash_new_date(HashTable* table)
 {
 	if (table->date == 127) hash_wipe(table);
 	++table->date;
-	table->clean = false;
+	hash_mark_written(table);
 	if (options.info) std::fprintf(stderr, "< clearing hashtable -> date = %d>\n", table->date);
 }
 
@@ -165,7 +165,7 @@ static inline HashInfo new_record(int depth, int selectivity, int cost, int alph
 void hash_record(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int cost, int alpha,
                  int beta, int score, int move)
 {
-	table->clean = false;
+	hash_mark_written(table);
 	SpinLock* lock = bucket_lock(table, code);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
@@ -198,7 +198,7 @@ void hash_record(HashTable* table, const Board* board, u64 code, int depth, int 
 void hash_force(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int cost, int alpha,
                 int beta, int score, int move)
 {
-	table->clean = false;
+	hash_mark_written(table);
 	SpinLock* lock = bucket_lock(table, code);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
@@ -211,7 +211,7 @@ void hash_force(HashTable* table, const Board* board, u64 code, int depth, int s
 void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int selectivity, int lower, int upper,
                  int move)
 {
-	table->clean = false;
+	hash_mark_written(table);
 	SpinLock* lock = bucket_lock(table, code);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
@@ -251,7 +251,7 @@ void hash_inject(HashTable* table, const Board* board, u64 code, int depth, int 
 
 void hash_drop_move(HashTable* table, const Board* board, u64 code, int move)
 {
-	table->clean = false;
+	hash_mark_written(table);
 	SpinLock* lock = bucket_lock(table, code);
 	bool found;
 	HashSlot* slot = hash_find(table, board, code, lock, &found);
@@ -278,6 +278,6 @@ bool hash_copy(const HashTable* src, HashTable* dst)
 		         s.data.load(std::memory_order_relaxed));
 	}
 	dst->date = src->date;
-	dst->clean = src->clean;
+	dst->clean.store(src->clean.load(std::memory_order_relaxed), std::memory_order_relaxed);
 	return true;
 }

@@ -38,9 +38,24 @@ struct HashTable {
 	SpinLock* locks;
 	u64 lock_mask;
 	int n_locks;
-	std::uint8_t date; // 1-127 between wipes
-	bool clean;        // nothing written since the last wipe: wiping again is free
+	std::uint8_t date;       // 1-127 between wipes
+	std::atomic<bool> clean; // nothing written since the last wipe: wiping again is free
+
+	HashTable& operator=(const HashTable& o)
+	{
+		memory = o.memory, slots = o.slots, mask = o.mask, locks = o.locks, lock_mask = o.lock_mask, n_locks = o.n_locks;
+		date = o.date;
+		clean.store(o.clean.load(std::memory_order_relaxed), std::memory_order_relaxed);
+		return *this;
+	}
 };
+
+// Writers mark the table; reading the mark first keeps its cache line
+// shared between the threads once it is set.
+static inline void hash_mark_written(HashTable* table)
+{
+	if (table->clean.load(std::memory_order_relaxed)) table->clean.store(false, std::memory_order_relaxed);
+}
 
 void hash_init(HashTable* table, u64 n);
 void hash_release(HashTable* table);

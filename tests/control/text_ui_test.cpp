@@ -103,7 +103,7 @@ TEST(TextUI, ModeZeroAnswersAtOnceAndPonders)
 {
 	// The engine moves only while no line waits: the end of input comes later.
 	const ProgramResult r = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "2", "-mode", "0", "-ponder", "on", "-info"},
-	                                    {{0, "f5\n"}, {1000, ""}});
+	                                    {{0, "f5\n"}, {0, "", "Vexo plays"}});
 	EXPECT_EQ(r.status, 0);
 	const size_t you = r.out.find("\nYou play F5\n");
 	const size_t vexo = r.out.find("\nVexo plays ");
@@ -116,7 +116,7 @@ TEST(TextUI, ModeZeroAnswersAtOnceAndPonders)
 
 TEST(TextUI, ForcedOpeningWhenTheEnginePlaysBlack)
 {
-	const ProgramResult r = session("", {"-l", "2", "-mode", "1", "-info"});
+	const ProgramResult r = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "2", "-mode", "1", "-info"}, {{0, "", "Vexo plays"}});
 	EXPECT_NE(r.err.find("[Forced move F5]"), std::string::npos) << r.err;
 	ASSERT_FALSE(engine_moves(r.out).empty());
 	EXPECT_EQ(engine_moves(r.out)[0], "F5");
@@ -125,7 +125,8 @@ TEST(TextUI, ForcedOpeningWhenTheEnginePlaysBlack)
 TEST(TextUI, UndoTakesBackTwoPliesAgainstTheEngineAndOneOtherwise)
 {
 	const auto last_board = [](const ProgramResult& r) { return boards_of(r.out).back(); };
-	const ProgramResult mode0 = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "2", "-mode", "0"}, {{0, "f5\n"}, {1000, "undo\n"}});
+	const ProgramResult mode0 =
+	    run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "2", "-mode", "0"}, {{0, "f5\n"}, {0, "undo\n", "Vexo plays"}});
 	ASSERT_EQ(engine_moves(mode0.out).size(), 1u);
 	EXPECT_EQ(last_board(mode0), START_DISPLAY);
 	const ProgramResult mode3 = session("f5\nd6\nundo\n", {"-mode", "3"});
@@ -136,18 +137,20 @@ TEST(TextUI, UndoTakesBackTwoPliesAgainstTheEngineAndOneOtherwise)
 
 TEST(TextUI, StopReturnsTheMoveAtOnce)
 {
-	// A level-60 search from the start would never end on its own.
-	const ProgramResult r = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "60", "-n", "2"}, {{0, "go\n"}, {500, "stop\n"}}, 60);
+	// A level-60 search after the opening move (past the forced line) would
+	// never end on its own.
+	const ProgramResult r =
+	    run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "60", "-n", "2"}, {{0, "play f5\ngo\n"}, {500, "stop\n", " depth|score|"}}, 60);
 	EXPECT_EQ(r.status, 0) << "stopped and ended at the end of input";
 	ASSERT_EQ(engine_moves(r.out).size(), 1u) << r.out;
 	const std::string move = engine_moves(r.out)[0];
-	EXPECT_TRUE(move == "F5" || move == "E6" || move == "D3" || move == "C4") << move;
+	EXPECT_TRUE(move == "D6" || move == "F6" || move == "F4") << move;
 }
 
 TEST(TextUI, EndOfInputStopsPonderingAndEnds)
 {
 	const ProgramResult r = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "40", "-mode", "0", "-ponder", "on", "-move-time", "1"},
-	                                    {{0, "f5\n"}, {2500, ""}}, 60);
+	                                    {{0, "f5\n"}, {500, "", "Vexo plays"}}, 60);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(engine_moves(r.out).size(), 1u);
 }
