@@ -159,6 +159,8 @@ struct PgnReader {
 			if (move_length < 4) move[move_length++] = static_cast<char>(c);
 			move[move_length] = '\0';
 			if (strcasecmp(move, "pass") == 0) seen = true, state = 8;
+		} else if (c == '/' && (state == 5 || state == 9)) {
+			// the halves of a drawn result, "1/2-1/2"
 		} else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
 			if (state == 9 || state == 10) state = 10;
 		} else {
