@@ -1,7 +1,7 @@
 // Recorded and mutated sessions of the text protocol, line by line through
 // its command table, on a real game. Commands whose work grows without
-// bound (counts, benchmarks, file tools) are left out, and the options are
-// brought back to shallow searches after every line.
+// bound (counts, benchmarks) or that touch files are left out, and the
+// options are brought back to shallow searches after every line.
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
 #include "engine/control/event.h"
@@ -37,7 +37,10 @@ static UI* start()
 static bool allowed(const char* cmd)
 {
 	static const char* const slow[] = {"solve", "script-to-obf", "select-hard", "count", "perft", "estimate", "mobility", "seek",
-	                                   "microbench", "bench", "wtest", "hash-table-size", "h", "n-tasks", "n", "eval-file"};
+	                                   "microbench", "bench", "wtest", "hash-table-size", "h", "n-tasks", "n", "eval-file",
+	                                   // files: nothing is written or read outside the fuzzer's input
+	                                   "s", "save", "o", "open", "load", "base", "vexoify", "option-file", "search-log-file",
+	                                   "ui-log-file"};
 	for (const char* s : slow)
 		if (std::strcmp(cmd, s) == 0) return false;
 	return true;
