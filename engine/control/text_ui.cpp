@@ -13,6 +13,7 @@
 #include "engine/records/microbench.h"
 #include "engine/records/obf_tools.h"
 #include "engine/records/seek.h"
+#include "engine/records/weval.h"
 #include "engine/records/wtest.h"
 #include "engine/search/root.h"
 #include "engine/search/ybwc.h"
@@ -246,6 +247,10 @@ bool text_ui_command(UI* ui, char* cmd, char* param)
 		play_stop_pondering(play);
 		parse_word(param, a, FILENAME_MAX - 1);
 		wthor_test(search, a);
+	} else if (is(cmd, "weval")) {
+		play_stop_pondering(play);
+		parse_word(param, a, FILENAME_MAX - 1);
+		weval(search, a);
 	} else if (is(cmd, "vexoify")) {
 		parse_word(param, a, FILENAME_MAX - 1);
 		wthor_vexoify(a);
