@@ -267,7 +267,11 @@ bool text_ui_command(UI* ui, char* cmd, char* param)
 	else if (is(cmd, "debug-pv")) debug_pv(play, param);
 	else if (is(cmd, "options")) options_print(stdout);
 	else if (is(cmd, "resources")) resources();
-	else if (is(cmd, "base")) base_command(param);
+	else if (is(cmd, "base")) {
+		play_stop_pondering(play);
+		base_command(search, param);
+		search->observer = text_observer;
+	}
 	else if (options_parse(cmd, param) > 0) set_option(play);
 	else report_warning("Unknown command/Illegal move: \"%s %s\"\n", cmd, param);
 	return true;

@@ -3,6 +3,7 @@
 #include "engine/board/position_code.h"
 #include "engine/control/report.h"
 #include "engine/control/util.h"
+#include "engine/records/base_analyze.h"
 #include "engine/records/bucket_set.h"
 #include "engine/records/game_base.h"
 #include "engine/records/game_io.h"
@@ -102,7 +103,7 @@ static void base_compare(const char* file1, const char* file2)
 	base_free(&b2);
 }
 
-void base_command(const char* param)
+void base_command(Search* search, const char* param)
 {
 	char command[32], a[FILENAME_MAX], b[FILENAME_MAX];
 	const char* s = parse_word(param, command, 31);
@@ -124,6 +125,17 @@ void base_command(const char* param)
 		parse_word(after == rest ? rest : after, b, FILENAME_MAX - 1);
 		base_load(&base, a);
 		base_positions(&base, n < 0 ? 0 : n > 60 ? 60 : n, b, command[0] == 't');
+	} else if (std::strcmp(command, "check") == 0 || std::strcmp(command, "correct") == 0) {
+		int n = 24;
+		parse_int(rest, &n);
+		base_load(&base, a);
+		const bool correct = command[1] == 'o';
+		base_analyze(&base, search, n < 0 ? 0 : n > 60 ? 60 : n, correct);
+		if (correct) base_rewrite(&base, a);
+	} else if (std::strcmp(command, "complete") == 0) {
+		base_load(&base, a);
+		base_complete(&base, search);
+		base_rewrite(&base, a);
 	} else if (std::strcmp(command, "compare") == 0) {
 		base_compare(a, b);
 	} else {

@@ -124,12 +124,14 @@ static bool write_game(const Game* game, const char* extension, bool multiline, 
 	return true;
 }
 
-// The games added to a WThor file and its players' list.
-static bool save_wthor(const GameBase* base, const char* path)
+// The games added to a WThor file (or replacing its games) and its players'
+// list.
+static bool save_wthor(const GameBase* base, const char* path, bool append)
 {
 	WThorBase w;
 	wthor_init(&w);
 	wthor_load(&w, path);
+	if (!append) w.n_games = 0;
 	WThorGame* grown = static_cast<WThorGame*>(std::realloc(w.game, static_cast<size_t>(w.n_games + base->n_games) * sizeof(WThorGame)));
 	if (grown == nullptr && w.n_games + base->n_games > 0) {
 		report_warning("Cannot allocate wthor games\n");
@@ -142,18 +144,19 @@ static bool save_wthor(const GameBase* base, const char* path)
 	return ok;
 }
 
-bool base_save(const GameBase* base, const char* path)
+static bool write_all(const GameBase* base, const char* path, bool append)
 {
 	char extension[5];
 	game_file_extension(path, extension);
-	if (std::strcmp(extension, ".wtb") == 0) return save_wthor(base, path);
+	if (std::strcmp(extension, ".wtb") == 0) return save_wthor(base, path, append);
 	if (game_reader(extension) == nullptr) {
 		report_warning("Unknown game format extension: %s\n", extension);
 		return false;
 	}
 	GameBase all;
 	base_init(&all);
-	if (FILE* existing = std::fopen(path, "rb")) {
+	FILE* existing = append ? std::fopen(path, "rb") : nullptr;
+	if (existing) {
 		std::fclose(existing);
 		base_load(&all, path);
 	}
@@ -168,6 +171,16 @@ bool base_save(const GameBase* base, const char* path)
 	for (int i = 0; i < all.n_games && !std::ferror(f); ++i) write_game(all.game + i, extension, false, f);
 	base_free(&all);
 	return safe_file_close(&file, true);
+}
+
+bool base_save(const GameBase* base, const char* path)
+{
+	return write_all(base, path, true);
+}
+
+bool base_rewrite(const GameBase* base, const char* path)
+{
+	return write_all(base, path, false);
 }
 
 bool game_save(const Game* game, const char* path)

@@ -18,3 +18,5 @@ bool base_append(GameBase* base, const Game* game);
 bool base_load(GameBase* base, const char* path);
 // Appends the games to those the file already holds and rewrites it whole.
 bool base_save(const GameBase* base, const char* path);
+// Replaces the file's games by these.
+bool base_rewrite(const GameBase* base, const char* path);
