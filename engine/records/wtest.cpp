@@ -4,6 +4,7 @@
 #include "engine/control/options.h"
 #include "engine/control/report.h"
 #include "engine/control/util.h"
+#include "engine/records/base_analyze.h"
 #include "engine/records/wthor.h"
 #include "engine/search/root.h"
 
@@ -12,6 +13,26 @@
 static void print_game(const WThorBase* base, int i)
 {
 	wthor_print_game(base, i, stderr);
+}
+
+// The principal line played out as a game must hold no mistake.
+static void check_pv(Search* search, const Board* board, int player)
+{
+	Game game;
+	game_init(&game);
+	game.initial_board = *board;
+	game.player = static_cast<std::uint8_t>(player);
+	const Line pv = search->result->pv;
+	for (int j = 0, n = 0; j < pv.n_moves; ++j)
+		if (pv.move[j] >= 0 && pv.move[j] < 64) game_set_move(&game, n++, pv.move[j]);
+	if (game_analyze(&game, search, 60, false) == 0) return;
+	report_warning("Wrong pv:\n");
+	board_print(board, player, stderr);
+	char text[80];
+	board_to_string(board, player, text);
+	std::fprintf(stderr, "setboard %s\nplay ", text);
+	line_print(&pv, 200, nullptr, stderr);
+	std::fputs("\n\n", stderr);
 }
 
 int wthor_test(Search* search, const char* file)
@@ -59,6 +80,7 @@ int wthor_test(Search* search, const char* file)
 			print_game(&base, i);
 			++errors;
 		}
+		if (options.pv_check) check_pv(search, &board, player);
 		if (options.verbose == 0) {
 			std::printf("%s  game: %4d, error: %2d ; %llu n, ", file, i + 1, errors, nodes);
 			time_print(ms, false, stdout);
