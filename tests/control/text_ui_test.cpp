@@ -240,6 +240,22 @@ TEST(TextUI, CountsAsCommandsWithRangeWarnings)
 	EXPECT_NE(r.err.find("\nWARNING: max-trials = 0 is out of range. Set to 1\n"), std::string::npos) << r.err;
 }
 
+TEST(TextUI, SavedGamesLoadBackInEveryFormat)
+{
+	const std::string dir = make_temp_directory();
+	for (const char* ext : {".txt", ".ggf", ".sgf", ".pgn", ".edx"}) {
+		const std::string path = dir + "/game" + ext;
+		const ProgramResult saved = session("play f5d6c3d3c4f4\nundo\nsave " + path + "\n");
+		const ProgramResult loaded = session("load " + path + "\n");
+		ASSERT_EQ(boards_of(loaded.out).size(), 2u) << ext;
+		// Undone moves are saved too: the loaded game is the whole record.
+		EXPECT_NE(boards_of(loaded.out)[1].find("ply  7 (54 empties)"), std::string::npos) << ext << boards_of(loaded.out)[1];
+		EXPECT_EQ(saved.err, "") << ext;
+	}
+	const ProgramResult unknown = session("play f5\nsave " + dir + "/game.doc\n");
+	EXPECT_NE(unknown.err.find("\nWARNING: Unknown game format extension: .doc\n"), std::string::npos);
+}
+
 TEST(TextUI, RetroAnalysisTable)
 {
 	const ProgramResult r = session("play f5d6c3d3c4f4\nanalyze\n", {"-l", "4"});
