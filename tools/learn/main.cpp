@@ -1,0 +1,109 @@
+// vexo-learn: the pipeline that makes data/eval.dat from game databases.
+//   vexo-learn extract <positions.bin> <file.wtb>...   positions and labels
+//   vexo-learn fit <positions.bin> <eval.dat> [epochs]  weights of every stage
+//   vexo-learn test <eval.dat> <positions.bin>          error by empty squares
+#include "engine/board/position_code.h"
+#include "engine/board/stability.h"
+#include "engine/eval/eval.h"
+#include "tools/learn/fit.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+int usage()
+{
+	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>...\n"
+	                     "       vexo-learn fit <positions.bin> <eval.dat> [epochs]\n"
+	                     "       vexo-learn test <eval.dat> <positions.bin>\n");
+	return 2;
+}
+
+int extract(int argc, char** argv)
+{
+	const auto t = std::chrono::steady_clock::now();
+	std::string report;
+	const std::vector<LabelledPosition> positions = positions_from_wthor(std::vector<std::string>(argv + 3, argv + argc), &report);
+	if (!positions_write(argv[2], positions)) {
+		std::fprintf(stderr, "vexo-learn: cannot write %s\n", argv[2]);
+		return 1;
+	}
+	std::printf("%s; written to %s in %.1f s\n", report.c_str(), argv[2], seconds_since(t));
+	return 0;
+}
+
+int fit(int argc, char** argv)
+{
+	std::vector<LabelledPosition> positions;
+	if (!positions_read(argv[2], &positions)) {
+		std::fprintf(stderr, "vexo-learn: cannot read %s\n", argv[2]);
+		return 1;
+	}
+	FitOptions o;
+	if (argc > 4) o.epochs = std::atoi(argv[4]);
+	o.threads = static_cast<int>(std::thread::hardware_concurrency());
+	const auto t = std::chrono::steady_clock::now();
+	std::vector<double> rms;
+	const EvalWeights weights = fit_weights(positions, o, &rms);
+	for (int s = 0; s < EVAL_N_STAGES; s += 10) std::printf("stage %2d: rms error %.2f discs\n", s, rms[s]);
+	if (!eval_file_write(argv[3], weights, false)) {
+		std::fprintf(stderr, "vexo-learn: cannot write %s\n", argv[3]);
+		return 1;
+	}
+	std::printf("%zu positions, %d epochs: %s written in %.1f s\n", positions.size(), o.epochs, argv[3], seconds_since(t));
+	return 0;
+}
+
+// Mean absolute error of the static evaluation against the labels.
+int test(char** argv)
+{
+	eval_open(argv[2]);
+	std::vector<LabelledPosition> positions;
+	if (!positions_read(argv[3], &positions)) {
+		std::fprintf(stderr, "vexo-learn: cannot read %s\n", argv[3]);
+		return 1;
+	}
+	double error[61] = {};
+	long long n[61] = {};
+	for (const LabelledPosition& p : positions) {
+		const int empties = board_count_empties(&p.board);
+		if (empties > 60) continue;
+		Eval e;
+		eval_build(&e, &p.board);
+		error[empties] += std::fabs(eval_score(&e, empties) - p.label);
+		++n[empties];
+	}
+	double all = 0.0, band = 0.0;
+	long long n_all = 0, n_band = 0;
+	for (int empties = 0; empties <= 60; ++empties) {
+		all += error[empties], n_all += n[empties];
+		if (empties >= 20 && empties <= 24) band += error[empties], n_band += n[empties];
+		if (empties % 6 == 0 && n[empties]) std::printf("%2d empties: %6lld positions, mean absolute error %.2f discs\n", empties, n[empties], error[empties] / n[empties]);
+	}
+	std::printf("20-24 empties: %.2f discs; all: %.2f discs (%lld positions)\n", band / std::max(1LL, n_band), all / std::max(1LL, n_all), n_all);
+	eval_close();
+	return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	hash_code_init();
+	hash_move_init();
+	edge_stability_init();
+	if (argc >= 4 && std::strcmp(argv[1], "extract") == 0) return extract(argc, argv);
+	if (argc >= 4 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
+	if (argc == 4 && std::strcmp(argv[1], "test") == 0) return test(argv);
+	return usage();
+}
