@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 120
 PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libtsan2 clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run test fuzz-build fuzz sanitize bench clean
+.PHONY: deps build run test fuzz-build fuzz sanitize bench eval clean
 
 deps:
 	@missing=""; \
@@ -50,6 +50,20 @@ fuzz: fuzz-build
 		echo "== $$name: $(FUZZ_SECONDS) s"; \
 		$$t -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_BUILD)/findings/$$name- $$work || exit 1; \
 	done
+
+# data/eval.dat from the WThor databases beside the project (../shared):
+# the tournament games of 1977-2018 and the book games; 2019 and 2020 are
+# kept out as the test set. Intermediate files go to LEARN_DIR.
+WTHOR := ../shared/data/wthor
+LEARN_DIR ?= /tmp/vexo-learn
+EPOCHS ?= 200
+eval: build
+	@mkdir -p $(LEARN_DIR)
+	./$(BUILD)/vexo-learn extract $(LEARN_DIR)/train.bin $(foreach y,$(shell seq 1977 2018),$(WTHOR)/WTH_$(y).wtb) $(wildcard $(WTHOR)/extra/*.wtb)
+	./$(BUILD)/vexo-learn extract $(LEARN_DIR)/test.bin $(WTHOR)/WTH_2019.wtb $(WTHOR)/WTH_2020.wtb
+	./$(BUILD)/vexo-learn fit $(LEARN_DIR)/train.bin $(LEARN_DIR)/eval.dat $(EPOCHS)
+	./$(BUILD)/vexo-learn test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test.bin
+	cp $(LEARN_DIR)/eval.dat data/eval.dat
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the threaded tests under ThreadSanitizer.

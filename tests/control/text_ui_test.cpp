@@ -268,8 +268,9 @@ TEST(TextUI, RetroAnalysisTable)
 	EXPECT_EQ(plies, (std::vector<int>{6, 5, 4, 3, 2})) << r.out.substr(top);
 	EXPECT_NE(r.out.find("  1    4      0    F5     "), std::string::npos) << "no alternative to compare";
 	// The first move has no alternative: every opening move is the same up to symmetry.
-	EXPECT_NE(r.out.find("Black |   2 /   2  :"), std::string::npos) << r.out.substr(top);
-	EXPECT_NE(r.out.find("White |   3 /   3  :"), std::string::npos) << r.out.substr(top);
+	// Checked positions per side (how many were rejected depends on the weights).
+	EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nBlack \| +\d+ /   2  :)"))) << r.out.substr(top);
+	EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nWhite \| +\d+ /   3  :)"))) << r.out.substr(top);
 	EXPECT_EQ(boards_of(r.out).back(), boards_of(r.out)[1]) << "the position is the one before the command";
 }
 

@@ -142,13 +142,17 @@ TEST(EvalProgram, MissingWeightFileEndsWithStatusOne)
 	EXPECT_EQ(r.out, "");
 }
 
-// The shipped weights are what the knowledge command writes.
-TEST(EvalProgram, ShippedWeightsAreReproducible)
+// The knowledge command writes the same file every time, in the format of
+// the shipped (trained) weights.
+TEST(EvalProgram, KnowledgeWeightsAreReproducible)
 {
-	const std::string out = make_temp_directory() + "/eval.dat";
-	const ProgramResult r = run_program(VEXO_EVALFILE, {"knowledge", out});
-	ASSERT_EQ(r.status, 0) << r.err;
-	EXPECT_TRUE(read_bytes(out) == read_bytes(VEXO_DATA_DIR "/eval.dat"));
+	const std::string dir = make_temp_directory();
+	for (const char* name : {"/a.dat", "/b.dat"}) {
+		const ProgramResult r = run_program(VEXO_EVALFILE, {"knowledge", dir + name});
+		ASSERT_EQ(r.status, 0) << r.err;
+	}
+	EXPECT_TRUE(read_bytes(dir + "/a.dat") == read_bytes(dir + "/b.dat"));
+	EXPECT_EQ(read_bytes(dir + "/a.dat").size(), read_bytes(VEXO_DATA_DIR "/eval.dat").size());
 }
 
 TEST(EvalProgram, TableCommandReadsTextWeights)

@@ -2,10 +2,12 @@
 //   vexo-learn extract <positions.bin> <file.wtb>...   positions and labels
 //   vexo-learn fit <positions.bin> <eval.dat> [epochs]  weights of every stage
 //   vexo-learn test <eval.dat> <positions.bin>          error by empty squares
+//   vexo-learn match <a.dat> <b.dat> [level] [openings] a against b, both colours
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
 #include "engine/eval/eval.h"
 #include "tools/learn/fit.h"
+#include "tools/learn/match.h"
 
 #include <chrono>
 #include <cmath>
@@ -25,7 +27,8 @@ int usage()
 {
 	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>...\n"
 	                     "       vexo-learn fit <positions.bin> <eval.dat> [epochs]\n"
-	                     "       vexo-learn test <eval.dat> <positions.bin>\n");
+	                     "       vexo-learn test <eval.dat> <positions.bin>\n"
+	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings]\n");
 	return 2;
 }
 
@@ -95,6 +98,21 @@ int test(char** argv)
 	return 0;
 }
 
+int match(int argc, char** argv)
+{
+	const int level = argc > 4 ? std::atoi(argv[4]) : 4;
+	const int n = argc > 5 ? std::atoi(argv[5]) : 100;
+	const auto t = std::chrono::steady_clock::now();
+	MatchResult r;
+	if (!eval_match(argv[2], argv[3], level, n, 8, &r)) {
+		std::fprintf(stderr, "vexo-learn: cannot load the weight files\n");
+		return 1;
+	}
+	std::printf("%s against %s at level %d: %d games, +%d -%d =%d, %.1f %% of the points (%.0f s)\n", argv[2], argv[3], level, r.games(),
+	            r.wins, r.losses, r.draws, 100.0 * r.points() / r.games(), seconds_since(t));
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,5 +123,6 @@ int main(int argc, char** argv)
 	if (argc >= 4 && std::strcmp(argv[1], "extract") == 0) return extract(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
 	if (argc == 4 && std::strcmp(argv[1], "test") == 0) return test(argv);
+	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);
 	return usage();
 }

@@ -1,0 +1,57 @@
+// The weight-training pipeline on a small slice of the real games: it must
+// give a weight file the engine loads, whose held-out error is far below
+// that of weights that know nothing, and which wins a short match.
+#include "engine/eval/eval.h"
+#include "tests/test_support.h"
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+const std::string LEARN = VEXO_LEARN;
+
+double band_error(const std::string& out)
+{
+	std::smatch m;
+	static const std::regex band(R"(20-24 empties: ([0-9.]+) discs)");
+	return std::regex_search(out, m, band) ? std::stod(m[1]) : 1e9;
+}
+
+TEST(Learn, ExtractFitTestAndMatch)
+{
+	const std::string wthor = std::string(VEXO_SHARED_DATA) + "/wthor";
+	if (!std::filesystem::exists(wthor + "/WTH_2018.wtb")) GTEST_SKIP() << "no shared WThor data";
+	const std::string dir = make_temp_directory();
+	const ProgramResult train = run_program(LEARN, {"extract", dir + "/train.bin", wthor + "/WTH_2017.wtb", wthor + "/WTH_2018.wtb"});
+	ASSERT_EQ(train.status, 0) << train.err;
+	EXPECT_NE(train.out.find("distinct positions"), std::string::npos) << train.out;
+	ASSERT_EQ(run_program(LEARN, {"extract", dir + "/test.bin", wthor + "/WTH_2019.wtb"}).status, 0);
+	const ProgramResult fit = run_program(LEARN, {"fit", dir + "/train.bin", dir + "/eval.dat", "20"});
+	ASSERT_EQ(fit.status, 0) << fit.err;
+	EXPECT_EQ(std::filesystem::file_size(dir + "/eval.dat"), 13952436u);
+	EvalWeightTable* table = nullptr;
+	std::uint32_t version[3];
+	ASSERT_EQ(eval_load((dir + "/eval.dat").c_str(), &table, version), EVAL_LOADED);
+	std::free(table);
+
+	ASSERT_EQ(run_program(VEXO_EVALFILE, {"table", "/dev/null", dir + "/zero.dat"}).status, 0);
+	const double trained = band_error(run_program(LEARN, {"test", dir + "/eval.dat", dir + "/test.bin"}).out);
+	const double zero = band_error(run_program(LEARN, {"test", dir + "/zero.dat", dir + "/test.bin"}).out);
+	EXPECT_LT(trained, 0.75 * zero) << trained << " vs " << zero;
+
+	const ProgramResult match = run_program(LEARN, {"match", dir + "/eval.dat", dir + "/zero.dat", "2", "10"});
+	std::smatch m;
+	ASSERT_TRUE(std::regex_search(match.out, m, std::regex(R"(20 games, \+(\d+) -(\d+) =(\d+))"))) << match.out;
+	EXPECT_GT(std::stoi(m[1]), std::stoi(m[2])) << match.out;
+}
+
+TEST(Learn, UsageAndMissingFiles)
+{
+	EXPECT_EQ(run_program(LEARN, {}).status, 2);
+	const ProgramResult r = run_program(LEARN, {"fit", "/nonexistent/train.bin", "/tmp/x.dat"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "vexo-learn: cannot read /nonexistent/train.bin\n");
+}
+
+} // namespace
