@@ -1,11 +1,14 @@
 // vexo-learn: the pipeline that makes data/eval.dat from game databases.
 //   vexo-learn extract <positions.bin> <file.wtb>...   positions and labels
 //   vexo-learn fit <positions.bin> <eval.dat> [epochs]  weights of every stage
-//   vexo-learn test <eval.dat> <positions.bin>          error by empty squares
+//   vexo-learn test <eval.dat> <positions.bin> [depth]  error by empty squares;
+//                                                       with a depth, of that search at 24 empties
 //   vexo-learn match <a.dat> <b.dat> [level] [openings] a against b, both colours
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
+#include "engine/control/options.h"
 #include "engine/eval/eval.h"
+#include "engine/search/search.h"
 #include "tools/learn/fit.h"
 #include "tools/learn/match.h"
 
@@ -23,11 +26,11 @@ double seconds_since(std::chrono::steady_clock::time_point t)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-int usage()
+int print_usage()
 {
 	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>...\n"
 	                     "       vexo-learn fit <positions.bin> <eval.dat> [epochs]\n"
-	                     "       vexo-learn test <eval.dat> <positions.bin>\n"
+	                     "       vexo-learn test <eval.dat> <positions.bin> [depth]\n"
 	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings]\n");
 	return 2;
 }
@@ -67,8 +70,34 @@ int fit(int argc, char** argv)
 	return 0;
 }
 
+// Mean absolute error of a fixed-depth search at 24 empty squares, where
+// the labels are exact.
+void test_search(const std::vector<LabelledPosition>& positions, int depth)
+{
+	options.verbose = 0;
+	options.n_tasks = 1;
+	options.hash_table_size = 18;
+	level_init();
+	Search search;
+	search_init(&search);
+	double error = 0.0;
+	long long n = 0;
+	for (const LabelledPosition& p : positions) {
+		if (board_count_empties(&p.board) != 24) continue;
+		search_set_board(&search, &p.board, BLACK);
+		search.options.depth = depth;
+		search.options.selectivity = 5;
+		search.options.verbosity = 0;
+		search_go(&search);
+		error += std::fabs(search.result->score - p.label);
+		++n;
+	}
+	search_release(&search);
+	std::printf("depth %d search at 24 empties: %.2f discs (%lld positions)\n", depth, error / std::max(1LL, n), n);
+}
+
 // Mean absolute error of the static evaluation against the labels.
-int test(char** argv)
+int test(int argc, char** argv)
 {
 	eval_open(argv[2]);
 	std::vector<LabelledPosition> positions;
@@ -94,6 +123,7 @@ int test(char** argv)
 		if (empties % 6 == 0 && n[empties]) std::printf("%2d empties: %6lld positions, mean absolute error %.2f discs\n", empties, n[empties], error[empties] / n[empties]);
 	}
 	std::printf("20-24 empties: %.2f discs; all: %.2f discs (%lld positions)\n", band / std::max(1LL, n_band), all / std::max(1LL, n_all), n_all);
+	if (argc > 4) test_search(positions, std::atoi(argv[4]));
 	eval_close();
 	return 0;
 }
@@ -122,7 +152,7 @@ int main(int argc, char** argv)
 	edge_stability_init();
 	if (argc >= 4 && std::strcmp(argv[1], "extract") == 0) return extract(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
-	if (argc == 4 && std::strcmp(argv[1], "test") == 0) return test(argv);
+	if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);
-	return usage();
+	return print_usage();
 }
