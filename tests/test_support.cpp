@@ -4,6 +4,7 @@
 #include "engine/board/get_moves.h"
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
+#include "engine/control/options.h"
 #include "engine/search/search.h"
 
 #include <csignal>
@@ -85,12 +86,25 @@ std::string make_temp_directory()
 	return pattern;
 }
 
-static std::string read_file(const std::string& path)
+std::string read_file(const std::string& path)
 {
 	std::ifstream f(path, std::ios::binary);
 	std::stringstream s;
 	s << f.rdbuf();
 	return s.str();
+}
+
+// In the child: the working directory, the output files, then the program.
+[[noreturn]] static void exec_child(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                                    const std::string& out, const std::string& err)
+{
+	if (chdir(dir.c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(127);
+	std::vector<char*> argv;
+	argv.push_back(const_cast<char*>(program.c_str()));
+	for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+	argv.push_back(nullptr);
+	execv(program.c_str(), argv.data());
+	_exit(127);
 }
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
@@ -102,16 +116,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 
 	const pid_t pid = fork();
 	if (pid == 0) {
-		if (chdir(dir.c_str()) != 0) _exit(127);
-		if (!std::freopen(in.c_str(), "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
-		    !std::freopen(err.c_str(), "w", stderr))
-			_exit(127);
-		std::vector<char*> argv;
-		argv.push_back(const_cast<char*>(program.c_str()));
-		for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-		argv.push_back(nullptr);
-		execv(program.c_str(), argv.data());
-		_exit(127);
+		if (!std::freopen(in.c_str(), "r", stdin)) _exit(127);
+		exec_child(program, args, dir, out, err);
 	}
 	int status = -1;
 	waitpid(pid, &status, 0);
@@ -128,14 +134,8 @@ ProgramResult run_session(const std::string& program, const std::vector<std::str
 	const pid_t pid = fork();
 	if (pid == 0) {
 		close(pipe_fd[1]);
-		if (chdir(dir.c_str()) != 0 || dup2(pipe_fd[0], 0) < 0) _exit(127);
-		if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(127);
-		std::vector<char*> argv;
-		argv.push_back(const_cast<char*>(program.c_str()));
-		for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-		argv.push_back(nullptr);
-		execv(program.c_str(), argv.data());
-		_exit(127);
+		if (dup2(pipe_fd[0], 0) < 0) _exit(127);
+		exec_child(program, args, dir, out, err);
 	}
 	close(pipe_fd[0]);
 	signal(SIGPIPE, SIG_IGN); // a program that quits early must not end the tests
@@ -177,4 +177,22 @@ void solve_start_and_stop(Search* search, int ms)
 	});
 	search_go(search);
 	stopper.join();
+}
+
+Options EngineTest::saved;
+
+void EngineTest::SetUpTestSuite()
+{
+	saved = options;
+	options.hash_table_size = 16;
+	options.verbose = 0;
+	options.n_tasks = 1;
+	options.level = 2;
+	level_init();
+	eval_open(VEXO_DATA_DIR "/eval.dat");
+}
+
+void EngineTest::TearDownTestSuite()
+{
+	options = saved;
 }

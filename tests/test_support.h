@@ -40,6 +40,9 @@ struct Paced {
 ProgramResult run_session(const std::string& program, const std::vector<std::string>& args, const std::vector<Paced>& input,
                           int timeout_s = 120);
 
+// The whole content of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
 // A new empty directory under the system's temporary directory.
 std::string make_temp_directory();
 
@@ -55,6 +58,17 @@ template <typename F>
 std::string capture_stderr(F f);
 
 #include <gtest/gtest.h>
+
+#include "engine/control/options.h"
+
+// Suites that search: small quiet searches on one thread at level 2, with
+// the shipped weights; the options are restored after the suite.
+class EngineTest : public testing::Test {
+protected:
+	static void SetUpTestSuite();
+	static void TearDownTestSuite();
+	static Options saved;
+};
 
 template <typename F>
 std::string capture_stdout(F f)

@@ -16,31 +16,12 @@
 
 namespace {
 
-std::string read_all(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
 // Two real games (2019).
 const char* const GAME_1 = "F5D6C3G5F6F4F3D3E6E3G4E7H6G6F7H3H4F8D7H5H2C8C5C4E2C6C2D2C1B3A4A2H7F1D1G3F2G2A3E1A1B4B5B6A7A5A6B7A8C7B8D8E8G8B2B1H8G7G1H1";
 const char* const GAME_2 = "F5F6E6F4E3C5C4E7C6E2G4F3G5D6D7B5G3F7G6C3D3D2B6D8A4B4C7A6A3B3A2F2C2A7C8H6F8E8H5H4D1E1H2C1B2H3H7G7A5B7A8B8B1A1G1F1G2H1H8G8";
 
-class BaseCommands : public testing::Test {
+class BaseCommands : public EngineTest {
 protected:
-	static void SetUpTestSuite()
-	{
-		saved = options;
-		options.hash_table_size = 16;
-		options.verbose = 0;
-		options.n_tasks = 1;
-		options.level = 2;
-		level_init();
-		eval_open(VEXO_DATA_DIR "/eval.dat");
-	}
-	static void TearDownTestSuite() { options = saved; }
 	void SetUp() override
 	{
 		search_init(&search);
@@ -60,11 +41,9 @@ protected:
 		base_free(&base);
 		return n;
 	}
-	static Options saved;
 	Search search;
 	std::string dir;
 };
-Options BaseCommands::saved;
 
 TEST_F(BaseCommands, UniqueKeepsTheFirstAndComparesNamesExactly)
 {
@@ -73,7 +52,7 @@ TEST_F(BaseCommands, UniqueKeepsTheFirstAndComparesNamesExactly)
 	run("unique " + dir + "/in.pgn " + dir + "/out.pgn");
 	EXPECT_EQ(count(dir + "/out.pgn"), 3);
 	run("convert " + dir + "/out.pgn " + dir + "/out.pgn.txt");
-	EXPECT_EQ(read_all(dir + "/out.pgn.txt"), "F5D6\nF5D6\nF5F6\n");
+	EXPECT_EQ(read_file(dir + "/out.pgn.txt"), "F5D6\nF5D6\nF5F6\n");
 }
 
 TEST_F(BaseCommands, ProblemsAndFenAtAGivenDepth)
@@ -81,7 +60,7 @@ TEST_F(BaseCommands, ProblemsAndFenAtAGivenDepth)
 	std::ofstream(dir + "/in.txt") << GAME_1 << "\n" << GAME_2 << "\nF5D6\n";
 	run("problem " + dir + "/in.txt 20 " + dir + "/p.obf");
 	run("tofen " + dir + "/in.txt 20 " + dir + "/p.fen");
-	std::istringstream problems(read_all(dir + "/p.obf")), fens(read_all(dir + "/p.fen"));
+	std::istringstream problems(read_file(dir + "/p.obf")), fens(read_file(dir + "/p.fen"));
 	int n = 0;
 	for (std::string p, f; std::getline(problems, p) && std::getline(fens, f); ++n) {
 		Board a, b;
@@ -120,7 +99,7 @@ TEST_F(BaseCommands, CheckFindsAndCorrectMendsEndgameMistakes)
 	base_free(&base);
 	run("correct " + dir + "/g.txt 14");
 	EXPECT_EQ(count(dir + "/g.txt"), 1) << "the file is replaced, not appended to";
-	EXPECT_EQ(read_all(dir + "/g.txt").substr(0, 92), std::string(GAME_1).substr(0, 92));
+	EXPECT_EQ(read_file(dir + "/g.txt").substr(0, 92), std::string(GAME_1).substr(0, 92));
 }
 
 TEST_F(BaseCommands, CompletePlaysUnfinishedGamesToTheirEnd)
@@ -152,7 +131,7 @@ TEST_F(BaseCommands, WevalTableStatisticsAndPicture)
 	std::filesystem::current_path(cwd);
 	EXPECT_EQ(out.rfind("; -64; -62;", 0), 0u) << out.substr(0, 100);
 	EXPECT_NE(out.find("statistics summary\nn  = 2\n"), std::string::npos) << out;
-	const std::string ppm = read_all(dir + "/weval.ppm");
+	const std::string ppm = read_file(dir + "/weval.ppm");
 	EXPECT_EQ(ppm.rfind("P3\n516 520\n255\n", 0), 0u);
 	EXPECT_EQ(std::count(ppm.begin(), ppm.end(), '\n'), 3 + 520);
 }

@@ -14,14 +14,6 @@
 
 namespace {
 
-std::string read_all(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
 Game game_of(const char* moves, const char* board = nullptr)
 {
 	Game g;
@@ -185,8 +177,8 @@ TEST(GameFiles, DrawingsMatchTheFixturesApartFromTheDate)
 		const std::string path = dir + "/game" + ext;
 		ASSERT_TRUE(game_save(&g, path.c_str()));
 		const std::regex date(R"(CreationDate: .*)");
-		EXPECT_EQ(std::regex_replace(read_all(path), date, "CreationDate:"),
-		          std::regex_replace(read_all(std::string(VEXO_TEST_DATA) + "/game" + ext), date, "CreationDate:"))
+		EXPECT_EQ(std::regex_replace(read_file(path), date, "CreationDate:"),
+		          std::regex_replace(read_file(std::string(VEXO_TEST_DATA) + "/game" + ext), date, "CreationDate:"))
 		    << ext;
 	}
 }
@@ -198,7 +190,7 @@ TEST(GameFiles, UnknownExtensionsAndMissingFiles)
 	std::ofstream(kept) << "precious";
 	const Game g = game_of("f5");
 	EXPECT_EQ(capture_stderr([&] { EXPECT_FALSE(game_save(&g, kept.c_str())); }), "\nWARNING: Unknown game format extension: .xyz\n");
-	EXPECT_EQ(read_all(kept), "precious") << "an unknown format leaves the file alone";
+	EXPECT_EQ(read_file(kept), "precious") << "an unknown format leaves the file alone";
 	GameBase base;
 	base_init(&base);
 	EXPECT_EQ(capture_stderr([&] { EXPECT_FALSE(base_load(&base, (dir + "/none.pgn").c_str())); }),

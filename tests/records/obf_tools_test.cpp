@@ -12,14 +12,6 @@ namespace {
 
 const std::string START = "---------------------------OX------XO--------------------------- X";
 
-std::string read_all(const std::string& path)
-{
-	std::ifstream in(path);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
 TEST(ObfFilter, KeepsOneClearlyBestMove)
 {
 	const std::string dir = make_temp_directory();
@@ -30,28 +22,15 @@ TEST(ObfFilter, KeepsOneClearlyBestMove)
 	EXPECT_TRUE(obf_filter((dir + "/in.obf").c_str(), (dir + "/out.obf").c_str()));
 	out = capture_stdout([&] { obf_filter((dir + "/in.obf").c_str(), (dir + "/out.obf").c_str()); });
 	EXPECT_EQ(out, "OBF filter: 1 selected out of 3 positions\n");
-	EXPECT_EQ(read_all(dir + "/out.obf"), START + "; F5:+4; E6:+2; D3:+0;\n");
+	EXPECT_EQ(read_file(dir + "/out.obf"), START + "; F5:+4; E6:+2; D3:+0;\n");
 	EXPECT_FALSE(obf_filter((dir + "/missing.obf").c_str(), (dir + "/out.obf").c_str()));
 }
 
-class ScriptToObf : public testing::Test {
-protected:
-	static void SetUpTestSuite()
-	{
-		saved = options;
-		options.hash_table_size = 16;
-		options.verbose = 0;
-		options.n_tasks = 1;
-		level_init();
-		eval_open(VEXO_DATA_DIR "/eval.dat");
-	}
-	static void TearDownTestSuite() { options = saved; }
-	static Options saved;
-};
-Options ScriptToObf::saved;
+class ScriptToObf : public EngineTest {};
 
 TEST_F(ScriptToObf, EveryMoveGetsItsExactScore)
 {
+	options.level = 60; // exact answers
 	Board endgame{};
 	for (const Board& b : random_positions(400, 7))
 		if (board_count_empties(&b) == 10 && bit_count(get_moves(b.player, b.opponent)) >= 3) endgame = b;
@@ -66,7 +45,7 @@ TEST_F(ScriptToObf, EveryMoveGetsItsExactScore)
 	capture_stdout([&] { script_to_obf(&search, (dir + "/in.script").c_str(), (dir + "/out.obf").c_str()); });
 	search_release(&search);
 
-	std::istringstream lines(read_all(dir + "/out.obf"));
+	std::istringstream lines(read_file(dir + "/out.obf"));
 	std::string comment, answered, empty, over;
 	std::getline(lines, comment);
 	std::getline(lines, answered);
