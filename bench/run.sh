@@ -27,7 +27,17 @@ done
 # the project; skipped when it is absent).
 ffo=$(dirname "$0")/../../shared/data/ffo/ffo40-59.obf
 if [ -f "$ffo" ]; then
-	echo "=== vexo -solve FFO #40-#54 -l 60 -n 1"
 	head -n 15 "$ffo" > "$build/ffo40-54.obf"
-	"$build/vexo" -solve "$build/ffo40-54.obf" -l 60 -n 1
+	for tasks in 1 2; do
+		echo "=== vexo -solve FFO #40-#54 -l 60 -n $tasks"
+		"$build/vexo" -solve "$build/ffo40-54.obf" -l 60 -n "$tasks" | tee "$build/ffo-$tasks.txt"
+	done
+	# Speed-up of two tasks over one, per position and in total, from the
+	# times of the two tables (minutes:seconds.milliseconds).
+	echo "=== speed-up of 2 tasks"
+	paste <(grep -E '^ *[0-9]+\|' "$build/ffo-1.txt") <(grep -E '^ *[0-9]+\|' "$build/ffo-2.txt") | awk '
+		function ms(t,  p) { split(t, p, ":"); return (p[1] * 60 + p[2]) * 1000 }
+		{ n = split($0, f, /[ \t|]+/); a = ms(f[5]); for (i = 6; i <= n; ++i) if (f[i] ~ /^[0-9]+:[0-9][0-9]\./) { b = ms(f[i]); } }
+		{ printf "#%d: %.2fx\n", 39 + NR, a / b; ta += a; tb += b }
+		END { printf "total: %.2fx (%.1f s / %.1f s)\n", ta / tb, ta / 1000, tb / 1000 }'
 fi
