@@ -1,5 +1,8 @@
 // vexo-learn: the pipeline that makes data/eval.dat from game databases.
 //   vexo-learn extract <positions.bin> <file.wtb>...   positions and labels
+//   vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]
+//                                                       exact scores near the end (searching with eval.dat)
+//   vexo-learn merge <positions.bin> <out.bin> <solved.bin>...  labels replaced
 //   vexo-learn fit <positions.bin> <eval.dat> [epochs]  weights of every stage
 //   vexo-learn test <eval.dat> <positions.bin> [depth]  error by empty squares;
 //                                                       with a depth, of that search at 24 empties
@@ -10,6 +13,7 @@
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
 #include "tools/learn/fit.h"
+#include "tools/learn/label.h"
 #include "tools/learn/match.h"
 
 #include <chrono>
@@ -29,6 +33,8 @@ double seconds_since(std::chrono::steady_clock::time_point t)
 int print_usage()
 {
 	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>...\n"
+	                     "       vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]\n"
+	                     "       vexo-learn merge <positions.bin> <out.bin> <solved.bin>...\n"
 	                     "       vexo-learn fit <positions.bin> <eval.dat> [epochs]\n"
 	                     "       vexo-learn test <eval.dat> <positions.bin> [depth]\n"
 	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings]\n");
@@ -45,6 +51,37 @@ int extract(int argc, char** argv)
 		return 1;
 	}
 	std::printf("%s; written to %s in %.1f s\n", report.c_str(), argv[2], seconds_since(t));
+	return 0;
+}
+
+int label(int argc, char** argv)
+{
+	LabelShard shard;
+	if (argc == 8 && (std::strcmp(argv[6], "--shard") != 0 || std::sscanf(argv[7], "%d/%d", &shard.index, &shard.count) != 2 ||
+	                  shard.count < 1 || shard.index < 0 || shard.index >= shard.count))
+		return print_usage();
+	if (argc != 6 && argc != 8) return print_usage();
+	eval_open(argv[2]);
+	const auto t = std::chrono::steady_clock::now();
+	std::string report;
+	const bool ok = label_exact(argv[3], argv[4], std::atoi(argv[5]), shard, &report);
+	eval_close();
+	if (!ok) {
+		std::fprintf(stderr, "vexo-learn: cannot label %s into %s\n", argv[3], argv[4]);
+		return 1;
+	}
+	std::printf("%s: %s in %.1f s\n", argv[4], report.c_str(), seconds_since(t));
+	return 0;
+}
+
+int merge(int argc, char** argv)
+{
+	std::string report;
+	if (!label_merge(argv[2], std::vector<std::string>(argv + 4, argv + argc), argv[3], &report)) {
+		std::fprintf(stderr, "vexo-learn: cannot merge into %s\n", argv[3]);
+		return 1;
+	}
+	std::printf("%s: %s\n", argv[3], report.c_str());
 	return 0;
 }
 
@@ -151,6 +188,8 @@ int main(int argc, char** argv)
 	hash_move_init();
 	edge_stability_init();
 	if (argc >= 4 && std::strcmp(argv[1], "extract") == 0) return extract(argc, argv);
+	if (argc >= 6 && std::strcmp(argv[1], "label") == 0) return label(argc, argv);
+	if (argc >= 5 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
 	if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);

@@ -1,0 +1,87 @@
+#include "tools/learn/label.h"
+
+#include "engine/control/options.h"
+#include "engine/search/search.h"
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+
+std::vector<size_t> shard_positions(const std::vector<LabelledPosition>& positions, int max_empties, LabelShard shard)
+{
+	std::vector<size_t> chosen;
+	size_t k = 0;
+	for (size_t i = 0; i < positions.size(); ++i) {
+		if (board_count_empties(&positions[i].board) > max_empties) continue;
+		if (static_cast<int>(k++ % static_cast<size_t>(shard.count)) == shard.index) chosen.push_back(i);
+	}
+	return chosen;
+}
+
+} // namespace
+
+bool label_exact(const std::string& in, const std::string& out, int max_empties, LabelShard shard, std::string* report)
+{
+	std::vector<LabelledPosition> positions, done;
+	if (!positions_read(in, &positions)) return false;
+	// What an earlier run of this shard solved; a record it was writing when
+	// stopped is cut off.
+	if (positions_read(out, &done) && truncate(out.c_str(), static_cast<off_t>(done.size() * sizeof(LabelledPosition))) != 0) return false;
+	const std::vector<size_t> chosen = shard_positions(positions, max_empties, shard);
+	FILE* f = std::fopen(out.c_str(), "ab");
+	if (f == nullptr) return false;
+	options.verbose = 0;
+	options.n_tasks = 1;
+	options.hash_table_size = 20;
+	level_init();
+	Search search;
+	search_init(&search);
+	const auto start = std::chrono::steady_clock::now();
+	for (size_t j = done.size(); j < chosen.size(); ++j) {
+		LabelledPosition p = positions[chosen[j]];
+		search_set_board(&search, &p.board, BLACK);
+		search_set_level(&search, 60, search.n_empties);
+		search.options.verbosity = 0;
+		search_go(&search);
+		p.label = static_cast<float>(search.result->score);
+		std::fwrite(&p, sizeof p, 1, f);
+		if (j % 1000 == 999 || j + 1 == chosen.size()) {
+			std::fflush(f);
+			const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			std::fprintf(stderr, "shard %d/%d: %zu/%zu positions solved (%.0f s)\r", shard.index, shard.count, j + 1, chosen.size(), s);
+		}
+	}
+	search_release(&search);
+	const bool ok = std::fclose(f) == 0;
+	if (report) *report = std::to_string(chosen.size()) + " positions with at most " + std::to_string(max_empties) + " empties in shard " +
+	                      std::to_string(shard.index) + "/" + std::to_string(shard.count) + " (" + std::to_string(done.size()) + " solved earlier)";
+	return ok;
+}
+
+bool label_merge(const std::string& base, const std::vector<std::string>& labels, const std::string& out, std::string* report)
+{
+	std::vector<LabelledPosition> positions;
+	if (!positions_read(base, &positions)) return false;
+	struct Key {
+		size_t operator()(const Board& b) const { return static_cast<size_t>(b.player * 0x9E3779B97F4A7C15ULL ^ b.opponent); }
+	};
+	struct Same {
+		bool operator()(const Board& a, const Board& b) const { return board_equal(&a, &b); }
+	};
+	std::unordered_map<Board, float, Key, Same> exact;
+	for (const std::string& file : labels) {
+		std::vector<LabelledPosition> solved;
+		if (!positions_read(file, &solved)) return false;
+		for (const LabelledPosition& p : solved) exact[p.board] = p.label;
+	}
+	size_t replaced = 0;
+	for (LabelledPosition& p : positions) {
+		const auto it = exact.find(p.board);
+		if (it != exact.end()) p.label = it->second, ++replaced;
+	}
+	if (report) *report = std::to_string(replaced) + " of " + std::to_string(positions.size()) + " labels replaced by exact scores";
+	return positions_write(out, positions);
+}

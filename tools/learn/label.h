@@ -1,0 +1,19 @@
+// Exact labels by the engine's own solver for the positions near the end,
+// in shards that can run apart and resume where they stopped.
+#pragma once
+
+#include "tools/learn/positions.h"
+
+struct LabelShard {
+	int index = 0; // k of --shard k/n
+	int count = 1; // n
+};
+
+// Solves the positions of `in` with at most `max_empties` empty squares
+// that fall in the shard (every n-th, from the k-th), appending each result
+// to `out`; positions already in `out` are skipped, so an interrupted run
+// goes on where it stopped. False when a file cannot be used.
+bool label_exact(const std::string& in, const std::string& out, int max_empties, LabelShard shard, std::string* report);
+
+// The positions of `base` with the labels of the label files replacing theirs.
+bool label_merge(const std::string& base, const std::vector<std::string>& labels, const std::string& out, std::string* report);
