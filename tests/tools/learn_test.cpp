@@ -46,6 +46,32 @@ TEST(Learn, ExtractFitTestAndMatch)
 	EXPECT_GT(std::stoi(m[1]), std::stoi(m[2])) << match.out;
 }
 
+// Shards split the work, a stopped run resumes, and the exact scores
+// replace the labels.
+TEST(Learn, ExactLabelsInResumableShards)
+{
+	const std::string wthor = std::string(VEXO_SHARED_DATA) + "/wthor";
+	if (!std::filesystem::exists(wthor + "/WTH_2020.wtb")) GTEST_SKIP() << "no shared WThor data";
+	const std::string dir = make_temp_directory(), weights = VEXO_DATA_DIR "/eval.dat";
+	ASSERT_EQ(run_program(LEARN, {"extract", dir + "/p.bin", wthor + "/WTH_2020.wtb"}).status, 0);
+	const ProgramResult a = run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s0.bin", "8", "--shard", "0/2"});
+	const ProgramResult b = run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s1.bin", "8", "--shard", "1/2"});
+	ASSERT_EQ(a.status, 0) << a.err;
+	ASSERT_EQ(b.status, 0) << b.err;
+	// A run stopped in the middle of a record resumes without loss.
+	const auto size = std::filesystem::file_size(dir + "/s1.bin");
+	std::filesystem::resize_file(dir + "/s1.bin", size - 24 - 10);
+	const ProgramResult again = run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s1.bin", "8", "--shard", "1/2"});
+	EXPECT_NE(again.out.find("solved earlier"), std::string::npos) << again.out;
+	EXPECT_EQ(std::filesystem::file_size(dir + "/s1.bin"), size);
+	const ProgramResult merged = run_program(LEARN, {"merge", dir + "/p.bin", dir + "/m.bin", dir + "/s0.bin", dir + "/s1.bin"});
+	ASSERT_EQ(merged.status, 0) << merged.err;
+	std::smatch m;
+	ASSERT_TRUE(std::regex_search(merged.out, m, std::regex(R"((\d+) of (\d+) labels replaced)"))) << merged.out;
+	EXPECT_EQ(std::stoul(m[1]), (std::filesystem::file_size(dir + "/s0.bin") + size) / 24);
+	EXPECT_EQ(run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s.bin", "8", "--shard", "2/2"}).status, 2);
+}
+
 TEST(Learn, UsageAndMissingFiles)
 {
 	EXPECT_EQ(run_program(LEARN, {}).status, 2);
