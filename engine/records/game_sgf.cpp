@@ -7,6 +7,21 @@
 #include <cstring>
 #include <ctime>
 
+// The squares of a set-up list ("d5 e4"); false for an item that is none.
+static bool add_setup(u64* discs, const char* value)
+{
+	for (const char* s = value; *s;) {
+		while (*s == ' ') ++s;
+		if (!*s) break;
+		const char square[3] = {s[0], s[1], '\0'};
+		const int x = string_to_coordinate(square);
+		if (x >= 64) return false;
+		*discs |= x_to_bit[x];
+		s += s[1] ? 2 : 1;
+	}
+	return true;
+}
+
 bool game_read_sgf(Game* game, FILE* f)
 {
 	GameToken token;
@@ -15,6 +30,9 @@ bool game_read_sgf(Game* game, FILE* f)
 	if (token.kind != TOKEN_OPEN) return false;
 	int depth = 1, n = 0;
 	bool ok = true, bad = false;
+	// Set-up: the discs of AB and AW replace the initial ones; PL the side.
+	u64 setup[2] = {0, 0};
+	int to_move = BLACK;
 	while (depth > 0) {
 		game_token_read_sgf(f, &token);
 		if (token.kind == TOKEN_END) return false;
@@ -28,8 +46,16 @@ bool game_read_sgf(Game* game, FILE* f)
 		else if (std::strcmp(name, "PB") == 0) game_set_name(game, BLACK, value);
 		else if (std::strcmp(name, "PW") == 0) game_set_name(game, WHITE, value);
 		else if (std::strcmp(name, "B") == 0 || std::strcmp(name, "W") == 0) bad |= !game_token_add_move(game, &n, value);
+		else if (std::strcmp(name, "AB") == 0 || std::strcmp(name, "AW") == 0) bad |= !add_setup(&setup[name[1] == 'W'], value);
+		else if (std::strcmp(name, "PL") == 0) to_move = value[0] == 'W' || value[0] == 'w' ? WHITE : BLACK;
 	}
 	if (!ok) return false;
+	if (setup[BLACK] | setup[WHITE]) {
+		game->player = static_cast<std::uint8_t>(to_move);
+		game->initial_board = to_move == BLACK ? Board{setup[BLACK], setup[WHITE]} : Board{setup[WHITE], setup[BLACK]};
+		bad |= (setup[BLACK] & setup[WHITE]) != 0;
+		// The moves were hashed by ply alone: they stay valid.
+	}
 	if (bad || !game_check(game)) {
 		report_warning("error while importing a SGF game\n");
 		return false;

@@ -28,9 +28,19 @@ static void read_property(FILE* f, int c, GameToken* token, bool lower, bool esc
 		return;
 	}
 	n = 0;
-	while ((c = std::getc(f)) != EOF && c != ']') {
-		if (escapes && c == '\\' && (c = std::getc(f)) == EOF) break;
-		if (n < TOKEN_VALUE_SIZE) token->value[n++] = static_cast<char>(lower ? std::tolower(c) : c);
+	for (;;) {
+		while ((c = std::getc(f)) != EOF && c != ']') {
+			if (escapes && c == '\\' && (c = std::getc(f)) == EOF) break;
+			if (n < TOKEN_VALUE_SIZE) token->value[n++] = static_cast<char>(lower ? std::tolower(c) : c);
+		}
+		// SGF lists (AB[d5][e4]) come as one value, the items separated by blanks.
+		if (!escapes || c == EOF) break;
+		const int next = std::getc(f);
+		if (next != '[') {
+			if (next != EOF) std::ungetc(next, f);
+			break;
+		}
+		if (n < TOKEN_VALUE_SIZE) token->value[n++] = ' ';
 	}
 	token->value[n] = '\0';
 	token->kind = TOKEN_PROPERTY;

@@ -19,7 +19,8 @@ struct GameToken {
 // GGF: "(;" and ";)" delimit a game; values are lower-cased.
 void game_token_read_ggf(FILE* f, GameToken* token);
 // SGF: "(" and ")" delimit (nested) trees, ";" is skipped; a backslash in a
-// value takes the next character literally; values keep their case.
+// value takes the next character literally; values keep their case; a list
+// of values (AB[d5][e4]) is one value with its items separated by blanks.
 void game_token_read_sgf(FILE* f, GameToken* token);
 
 // Appends the move of a B or W value (its first two characters), unless the

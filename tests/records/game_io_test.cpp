@@ -55,14 +55,8 @@ TEST(GameFiles, EveryFormatReadsBackWhatItWrote)
 		ASSERT_TRUE(base_save(&base, path.c_str())) << ext;
 		base_free(&base);
 		ASSERT_TRUE(base_load(&base, path.c_str())) << ext;
-		// SGF keeps no set-up position: that game is dropped with a warning.
-		const bool sgf = std::string(ext) == ".sgf";
-		ASSERT_EQ(base.n_games, sgf ? 2 : 3) << ext;
-		EXPECT_TRUE(same_moves(base.game[0], games[0])) << ext;
-		EXPECT_TRUE(same_moves(base.game[sgf ? 1 : 2], games[2])) << ext;
-		if (!sgf) {
-			EXPECT_TRUE(same_moves(base.game[1], games[1])) << ext;
-		}
+		ASSERT_EQ(base.n_games, 3) << ext;
+		for (int i = 0; i < 3; ++i) EXPECT_TRUE(same_moves(base.game[i], games[i])) << ext << " game " << i;
 		EXPECT_EQ(base.game[0].hash, games[0].hash) << ext;
 		base_free(&base);
 	}
