@@ -53,16 +53,27 @@ fuzz: fuzz-build
 
 # data/eval.dat from the WThor databases beside the project (../shared):
 # the tournament games of 1977-2018 and the book games; 2019 and 2020 are
-# kept out as the test set. Intermediate files go to LEARN_DIR.
+# kept out as the test set. Positions with at most LABEL_EMPTIES empty
+# squares get their exact score from the solver, in two shards at once
+# (resumed where they stopped when run again). Intermediate files go to
+# LEARN_DIR.
 WTHOR := ../shared/data/wthor
 LEARN_DIR ?= /tmp/vexo-learn
 EPOCHS ?= 200
+LABEL_EMPTIES ?= 14
+LEARN := ./$(BUILD)/vexo-learn
 eval: build
 	@mkdir -p $(LEARN_DIR)
-	./$(BUILD)/vexo-learn extract $(LEARN_DIR)/train.bin $(foreach y,$(shell seq 1977 2018),$(WTHOR)/WTH_$(y).wtb) $(wildcard $(WTHOR)/extra/*.wtb)
-	./$(BUILD)/vexo-learn extract $(LEARN_DIR)/test.bin $(WTHOR)/WTH_2019.wtb $(WTHOR)/WTH_2020.wtb
-	./$(BUILD)/vexo-learn fit $(LEARN_DIR)/train.bin $(LEARN_DIR)/eval.dat $(EPOCHS)
-	./$(BUILD)/vexo-learn test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test.bin
+	$(LEARN) extract $(LEARN_DIR)/train.bin $(foreach y,$(shell seq 1977 2018),$(WTHOR)/WTH_$(y).wtb) $(wildcard $(WTHOR)/extra/*.wtb)
+	$(LEARN) extract $(LEARN_DIR)/test.bin $(WTHOR)/WTH_2019.wtb $(WTHOR)/WTH_2020.wtb
+	for set in train test; do \
+		$(LEARN) label data/eval.dat $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-0.bin $(LABEL_EMPTIES) --shard 0/2 & first=$$!; \
+		$(LEARN) label data/eval.dat $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-1.bin $(LABEL_EMPTIES) --shard 1/2 || exit 1; \
+		wait $$first || exit 1; \
+		$(LEARN) merge $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-exact.bin $(LEARN_DIR)/$$set-0.bin $(LEARN_DIR)/$$set-1.bin || exit 1; \
+	done
+	$(LEARN) fit $(LEARN_DIR)/train-exact.bin $(LEARN_DIR)/eval.dat $(EPOCHS)
+	$(LEARN) test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test-exact.bin
 	cp $(LEARN_DIR)/eval.dat data/eval.dat
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
