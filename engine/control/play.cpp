@@ -8,11 +8,6 @@
 #include <cstring>
 #include <utility>
 
-int play_empties(const Play* play)
-{
-	return 64 - bit_count(play->board.player | play->board.opponent);
-}
-
 void play_init(Play* play)
 {
 	search_init(&play->search);
@@ -54,8 +49,7 @@ void play_set_board(Play* play, const char* text)
 	play_stop_pondering(play);
 	play->initial_player = board_set(&play->initial_board, text);
 	if (play->initial_player == EMPTY) {
-		const int empties = 64 - bit_count(play->initial_board.player | play->initial_board.opponent);
-		play->initial_player = empties % 2 == 0 ? BLACK : WHITE;
+		play->initial_player = board_count_empties(&play->initial_board) % 2 == 0 ? BLACK : WHITE;
 		if (play->initial_player == WHITE) std::swap(play->initial_board.player, play->initial_board.opponent);
 	}
 	play_force_init(play, "");
@@ -113,10 +107,10 @@ bool play_is_legal(const Play* play, const Move* move)
 	return m.flipped != 0 && m.flipped == move->flipped;
 }
 
-static void play_get_move(const Play* play, int x, Move* move)
+void play_get_move(const Play* play, int x, Move* move)
 {
-	if (x == PASS) *move = {0, PASS, 0, 0, nullptr};
-	else if (x >= 0 && x < 64) board_get_move(&play->board, x, move);
+	const bool empty_square = x >= 0 && x < 64 && !((play->board.player | play->board.opponent) & x_to_bit[x]);
+	if (empty_square) board_get_move(&play->board, x, move);
 	else *move = {0, x, 0, 0, nullptr};
 }
 

@@ -77,13 +77,15 @@ void play_analyze_start(Play* play);
 void play_analyze_stop(Play* play);
 void play_update(Play* play, const Move* move);
 bool play_is_legal(const Play* play, const Move* move);
+// The move of square or PASS x on the current board; nothing flipped for a
+// pass or a square that is not empty.
+void play_get_move(const Play* play, int x, Move* move);
 bool play_move_code(Play* play, int x);
 bool play_user_move(Play* play, const char* text);
 void play_undo(Play* play);
 void play_redo(Play* play);
 void play_symmetry(Play* play, int s);
 bool play_is_game_over(const Play* play);
-int play_empties(const Play* play);
 
 // The best move stored for the position: PV table first, then the main one.
 int search_hash_move(Search* search, const Board* board);

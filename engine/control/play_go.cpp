@@ -65,9 +65,7 @@ static bool force_move(Play* play, Move* move)
 		}
 		if (s == 8) return false;
 	}
-	const int x = symmetry_square(force->move[force->i].x, s);
-	if (x == PASS) *move = {0, PASS, 0, 0, nullptr};
-	else board_get_move(&play->board, x, move);
+	play_get_move(play, symmetry_square(force->move[force->i].x, s), move);
 	return true;
 }
 
@@ -82,26 +80,8 @@ static void ponder_hit(Play* play)
 		if (options.info) std::fprintf(stderr, "\n[switch from pondering to thinking (id.%d)]\n", search->id);
 		print_table_top(search);
 	}
-	const long long T = play_set_budget(play);
-	const long long e = search_elapsed(search);
-	SearchTime& t = search->time;
-	if (search->options.time_per_move) {
-		const long long v = T < 111 ? 100 : T - 10;
-		t.extra = e + v, t.maxi = e + 99 * v / 100, t.mini = e + 9 * v / 10;
-	} else {
-		const int sd = solvable_depth(T / 10, options.n_tasks);
-		int d = play_empties(play) - sd;
-		d = d < 6 ? 2 : d / 2;
-		const long long f = T / d < 111 ? 100 : T / d - 10;
-		t.extra = e + f, t.maxi = e + 3 * f / 4, t.mini = e + f / 4;
-		if (search->options.verbosity > 1 && options.info)
-			std::fprintf(stderr, "<Time-reset: spent = %.2f rt = %.2f; sd = %d; d = %d; t = %.2f>\n", 0.001 * e, 0.001 * T, sd, d,
-			             0.001 * f);
-	}
-	if (search->options.verbosity > 1 && options.info)
-		std::fprintf(stderr, "<Time-alloted: mini = %.2f; maxi = %.2f; extra = %.2f>\n", 0.001 * t.mini, 0.001 * t.maxi, 0.001 * t.extra);
-	t.adjusted = false;
-	t.can_extend = true;
+	play_set_budget(play);
+	search_time_init(search, search_elapsed(search));
 	if (search->observer) search->observer(search->result);
 	play->ponder.thread.join();
 	play->ponder.launched = false;
@@ -166,9 +146,7 @@ void play_go(Play* play, bool update)
 		if (play->state == PLAY_PONDERING && board_equal(&play->ponder.board, &play->board)) ponder_hit(play);
 		else think(play);
 		const int x = play->result.move;
-		if (x == PASS) move = {0, PASS, 0, 0, nullptr};
-		else if (x >= 0 && x < 64 && !((play->board.player | play->board.opponent) & x_to_bit[x])) board_get_move(&play->board, x, &move);
-		else move = {0, x, 0, 0, nullptr};
+		play_get_move(play, x, &move);
 		if (x != PASS && move.flipped == 0) {
 			char text[8];
 			FATAL_ERROR("play", "bad move found: %s\n", move_to_string(x, play->player, text));
@@ -220,9 +198,11 @@ static void ponder_run(Play* play)
 	search_go(search);
 	if (options.info) {
 		if (state == PLAY_PONDERING) {
+			// The expected move is the mover's, the side before the search's:
+			// the protocol may have moved on since.
 			char text[4];
 			if (play->ponder.move == NOMOVE) std::printf("[ponder (without move) id.%d: ", search->id);
-			else std::printf("[ponder after %s id.%d: ", move_to_string(play->ponder.move, play->player, text), search->id);
+			else std::printf("[ponder after %s id.%d: ", move_to_string(play->ponder.move, !search->player, text), search->id);
 			result_print_line(search->result, stdout);
 			std::printf("]\n");
 		}
@@ -244,7 +224,8 @@ static void ponder_prepare(Play* play, bool analysing)
 	search->options.verbosity = play->ponder.verbose ? options.verbose : 0;
 	const int x = analysing ? NOMOVE : search_hash_move(search, &play->board);
 	Move move;
-	if (x == NOMOVE || (x != PASS && (x < 0 || x >= 64 || ((play->board.player | play->board.opponent) & x_to_bit[x])))) {
+	play_get_move(play, x, &move);
+	if (x != PASS && move.flipped == 0) {
 		play->ponder.move = NOMOVE;
 		play->ponder.board = play->board;
 		search_set_board(search, &play->board, play->player);
@@ -254,8 +235,6 @@ static void ponder_prepare(Play* play, bool analysing)
 		search->options.selectivity = l.selectivity;
 		return;
 	}
-	if (x == PASS) move = {0, PASS, 0, 0, nullptr};
-	else board_get_move(&play->board, x, &move);
 	play->ponder.move = x;
 	play->ponder.board = play->board;
 	board_play(&play->ponder.board, &move);

@@ -19,7 +19,7 @@ static void print_panel(const Play* play, int r, u64 black, u64 white, FILE* f)
 	case 2: std::fprintf(f, "   %2d discs  %2d moves   ", bit_count(black), bit_count(get_moves(black, white))); break;
 	case 4:
 		if (over) std::fputs("       Game over        ", f);
-		else std::fprintf(f, "  ply %2d (%2d empties)   ", play->i_game + 1, play_empties(play));
+		else std::fprintf(f, "  ply %2d (%2d empties)   ", play->i_game + 1, board_count_empties(&play->board));
 		break;
 	case 5:
 		if (!over) std::fprintf(f, "    %s's turn (%c)    ", play->player == BLACK ? "Black" : "White", play->player == BLACK ? '*' : 'O');

@@ -116,7 +116,7 @@ void text_ui_analyze(Play* play, int n)
 		}
 		++analysed;
 		search_alternative(search, &board, player, move->x, &alt);
-		const int empties = 64 - bit_count(board.player | board.opponent);
+		const int empties = board_count_empties(&board);
 		print_line(empties, player, move->x, played, &alt);
 		s = played;
 		if (alt.n_moves > 0) {

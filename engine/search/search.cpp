@@ -218,7 +218,7 @@ void search_go(Search* search)
 	search->stop = RUNNING;
 	search->n_nodes = search->child_nodes = 0;
 	search->time.spent = -search_clock(search);
-	search_time_init(search);
+	search_time_init(search, 0);
 	if (!search->options.keep_date) {
 		hash_new_date(&search->hash_table);
 		hash_new_date(&search->pv_table);
@@ -316,25 +316,29 @@ int solvable_depth(long long limit, int n_tasks)
 	return 60;
 }
 
-void search_time_init(Search* search)
+void search_time_init(Search* search, long long spent)
 {
 	const long long T = search->options.time;
 	SearchTime& t = search->time;
+	long long extra, maxi, mini;
 	if (search->options.time_per_move) {
-		t.extra = T <= 110 ? 100 : T - 10;
-		t.maxi = t.extra * 99 / 100;
-		t.mini = t.extra * 9 / 10;
+		extra = T <= 110 ? 100 : T - 10;
+		maxi = extra * 99 / 100;
+		mini = extra * 9 / 10;
 	} else {
 		const int sd = solvable_depth(T / 10, options.n_tasks);
 		const int d = search->n_empties - sd;
 		const int moves = d < 6 ? 2 : d / 2;
 		const long long per_move = T / moves;
-		t.extra = per_move <= 110 ? 100 : per_move - 10;
-		t.maxi = 3 * t.extra / 4;
-		t.mini = t.extra / 4;
-		if (search->options.verbosity > 1 && options.info)
-			std::fprintf(stderr, "<Time-init: rt = %.2f; sd = %d; d = %d; t = %.2f>\n", 0.001 * T, sd, moves, 0.001 * per_move);
+		extra = per_move <= 110 ? 100 : per_move - 10;
+		maxi = 3 * extra / 4;
+		mini = extra / 4;
+		if (search->options.verbosity > 1 && options.info) {
+			if (spent) std::fprintf(stderr, "<Time-reset: spent = %.2f rt = %.2f; sd = %d; d = %d; t = %.2f>\n", 0.001 * spent, 0.001 * T, sd, moves, 0.001 * per_move);
+			else std::fprintf(stderr, "<Time-init: rt = %.2f; sd = %d; d = %d; t = %.2f>\n", 0.001 * T, sd, moves, 0.001 * per_move);
+		}
 	}
+	t.extra = spent + extra, t.maxi = spent + maxi, t.mini = spent + mini;
 	if (search->options.verbosity > 1 && options.info)
 		std::fprintf(stderr, "<Time-alloted: mini = %.2f; maxi = %.2f; extra = %.2f>\n", 0.001 * t.mini, 0.001 * t.maxi,
 		             0.001 * t.extra);

@@ -164,7 +164,9 @@ long long search_elapsed(Search* search);
 unsigned long long search_count_nodes(const Search* search);
 int solvable_depth(long long limit, int n_tasks);
 void search_adjust_time(Search* search, bool once);
-void search_time_init(Search* search);
+// The allotment from the budget in options.time; a search already running
+// for `spent` ms (a ponder hit) gets it on top of that.
+void search_time_init(Search* search, long long spent);
 // Checks the master's clock; true when the search must stop.
 bool search_check_timeout(Search* search);
 
