@@ -279,15 +279,24 @@ int NWS_endgame(Search* search, int alpha)
 	if (search->n_empties <= 7) return NWS_solve_few(search, alpha);
 	const unsigned long long nodes_before = search->n_nodes;
 	++search->n_nodes;
+	const u64 code = position_hash(&search->board);
+	hash_prefetch(&search->hash_table, code);
 	int score;
 	if (stability_cutoff(search, alpha, &score)) return score;
 
-	const u64 code = position_hash(&search->board);
 	HashInfo info;
 	if (hash_lookup(&search->hash_table, &search->board, code, &info) && info.selectivity == 5 &&
 	    info.depth >= search->n_empties) {
 		if (info.lower > alpha) return info.lower;
 		if (info.upper <= alpha) return info.upper;
+	}
+	// The stored best move is searched first: its child's bucket arrives
+	// while the moves are generated and rated.
+	if (info.move[0] < PASS && search->n_empties > 8) {
+		const int x = info.move[0];
+		const u64 f = flip(x, search->board.player, search->board.opponent);
+		const Board child = {search->board.opponent ^ f, search->board.player ^ (f | x_to_bit[x])};
+		hash_prefetch(&search->hash_table, position_hash(&child));
 	}
 
 	MoveList list;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 static inline HashInfo info_of(u64 word)
 {
 	HashInfo info;
@@ -56,10 +58,15 @@ void hash_init(HashTable* table, u64 n)
 {
 	if (options.info) std::fprintf(stderr, "< init hashtable of %llu entries>\n", static_cast<unsigned long long>(n));
 	hash_release(table);
-	table->memory = std::malloc((n + 5) * sizeof(HashSlot) + 31);
+	// Lookups land anywhere in tens of megabytes: with 4 KiB pages nearly
+	// each one also misses the TLB. Huge pages, where the system grants
+	// them, make the page walk rare.
+	constexpr std::size_t huge_page = std::size_t{1} << 21;
+	const std::size_t bytes = ((n + 5) * sizeof(HashSlot) + huge_page - 1) & ~(huge_page - 1);
+	table->memory = std::aligned_alloc(huge_page, bytes);
 	if (table->memory == nullptr) FATAL_ERROR("hash", "hash_init: cannot allocate the hash table\n");
-	const auto aligned = (reinterpret_cast<std::uintptr_t>(table->memory) + 31) & ~static_cast<std::uintptr_t>(31);
-	table->slots = reinterpret_cast<HashSlot*>(aligned);
+	madvise(table->memory, bytes, MADV_HUGEPAGE);
+	table->slots = static_cast<HashSlot*>(table->memory);
 	// Made empty as they are constructed: the wipe below has nothing to do.
 	for (u64 i = 0; i < n + 5; ++i) new (table->slots + i) HashSlot{0, 0, MISS_WORD};
 	table->mask = n - 4;

@@ -33,7 +33,7 @@ static_assert(sizeof(HashSlot) == 24);
 
 struct HashTable {
 	void* memory;
-	HashSlot* slots; // n + 5, aligned to 32 bytes inside `memory`
+	HashSlot* slots; // n + 5, at the start of `memory`
 	u64 mask;        // n - 4: a bucket is the 4 slots from (code & mask)
 	SpinLock* locks;
 	u64 lock_mask;
@@ -55,6 +55,15 @@ struct HashTable {
 static inline void hash_mark_written(HashTable* table)
 {
 	if (table->clean.load(std::memory_order_relaxed)) table->clean.store(false, std::memory_order_relaxed);
+}
+
+// A bucket spans two cache lines; asking for both early lets the memory
+// latency overlap with work done before the lookup.
+static inline void hash_prefetch(const HashTable* table, u64 code)
+{
+	const char* bucket = reinterpret_cast<const char*>(table->slots + (code & table->mask));
+	__builtin_prefetch(bucket);
+	__builtin_prefetch(bucket + 64);
 }
 
 void hash_init(HashTable* table, u64 n);
