@@ -162,115 +162,71 @@ static bool any_move(u64 player, u64 opponent, const int* squares, int n)
 	return false;
 }
 
-int NWS_solve_3(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares)
+static inline bool stability_cutoff(const Board* board, int n_empties, int alpha, int* score)
 {
-	const u64 P = board->player, O = board->opponent;
-	++*n_nodes;
-	int order[3];
-	parity_order<3>(squares, parity, order);
-	int best = -SCORE_INF;
-	for (const int x : order) {
-		const u64 f = flips_near(x, P, O);
-		if (!f) continue;
-		const Board child = {O ^ f, P ^ (f | x_to_bit[x])};
-		int rest[2];
-		others<3>(squares, x, rest);
-		const int s = -NWS_solve_2(-alpha - 1, n_nodes, &child, rest[0], rest[1]);
-		if (s > alpha) return s;
-		if (s > best) best = s;
-	}
-	if (best != -SCORE_INF) return best;
-	if (!any_move(O, P, squares, 3)) return board_solve(board, 3);
-	const Board passed = {O, P};
-	return -NWS_solve_3(-alpha - 1, parity, n_nodes, &passed, squares);
-}
-
-static inline bool stability_cutoff(const Search* search, int alpha, int* score)
-{
-	if (alpha < NWS_STABILITY_THRESHOLD[search->n_empties]) return false;
-	*score = 64 - 2 * get_stability(search->board.opponent, search->board.player);
+	if (alpha < NWS_STABILITY_THRESHOLD[n_empties]) return false;
+	*score = 64 - 2 * get_stability(board->opponent, board->player);
 	return *score <= alpha;
 }
 
-int NWS_solve_4(Search* search, int alpha)
+// The last N (3 to 7) empties on a bitboard pair and an array of squares in
+// list order: the search object's board, list and parity stay untouched,
+// so a move costs two XORs and copying the remaining squares.
+template <int N>
+static int solve_n(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares)
 {
-	++search->n_nodes;
+	++*n_nodes;
 	int score;
-	if (stability_cutoff(search, alpha, &score)) return score;
-	int squares[4], k = 0;
-	for (const SquareNode* e = search->empties[0].next; e->x != NOMOVE; e = e->next) squares[k++] = e->x;
-	int order[4];
-	parity_order<4>(squares, search->parity, order);
-
-	const u64 P = search->board.player, O = search->board.opponent;
+	if (stability_cutoff(board, N, alpha, &score)) return score;
+	const u64 P = board->player, O = board->opponent;
+	// With every quadrant odd, or none, the parity order is the list order.
+	int order[N];
+	parity_order<N>(squares, parity, order);
 	int best = -SCORE_INF;
 	for (const int x : order) {
 		const u64 f = flips_near(x, P, O);
 		if (!f) continue;
 		const Board child = {O ^ f, P ^ (f | x_to_bit[x])};
-		int rest[3];
-		others<4>(squares, x, rest);
-		const int s = -NWS_solve_3(-alpha - 1, search->parity ^ quadrant_of(x), &search->n_nodes, &child, rest);
+		int rest[N - 1];
+		others<N>(squares, x, rest);
+		int s;
+		if constexpr (N == 3) s = -NWS_solve_2(-alpha - 1, n_nodes, &child, rest[0], rest[1]);
+		else s = -solve_n<N - 1>(-alpha - 1, parity ^ quadrant_of(x), n_nodes, &child, rest);
 		if (s > alpha) return s;
 		if (s > best) best = s;
 	}
 	if (best != -SCORE_INF) return best;
-	if (!any_move(O, P, squares, 4)) return board_solve(&search->board, 4);
-	search_pass_endgame(search);
-	best = -NWS_solve_4(search, -alpha - 1);
-	search_pass_endgame(search);
-	return best;
+	if (!any_move(O, P, squares, N)) return board_solve(board, N);
+	const Board passed = {O, P};
+	return -solve_n<N>(-alpha - 1, parity, n_nodes, &passed, squares);
 }
 
-// Fewer than five empties, from the search position.
-static int NWS_solve_small(Search* search, int alpha)
+int NWS_solve_3(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares)
 {
-	int squares[4], k = 0;
-	for (const SquareNode* e = search->empties[0].next; e->x != NOMOVE; e = e->next) squares[k++] = e->x;
-	switch (search->n_empties) {
-	case 0: return search_solve_0(search);
-	case 1: {
-		++search->n_nodes;
-		return score_last_move(alpha, squares[0], &search->board);
-	}
-	case 2: return NWS_solve_2(alpha, &search->n_nodes, &search->board, squares[0], squares[1]);
-	case 3: return NWS_solve_3(alpha, search->parity, &search->n_nodes, &search->board, squares);
-	default: return NWS_solve_4(search, alpha);
-	}
+	return solve_n<3>(alpha, parity, n_nodes, board, squares);
+}
+
+int NWS_solve_4(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares)
+{
+	return solve_n<4>(alpha, parity, n_nodes, board, squares);
 }
 
 int NWS_solve_few(Search* search, int alpha)
 {
-	if (search->n_empties <= 4) return NWS_solve_small(search, alpha);
-	++search->n_nodes;
-	int score;
-	if (stability_cutoff(search, alpha, &score)) return score;
-
-	const u64 P = search->board.player, O = search->board.opponent;
-	const unsigned parity = search->parity;
-	int best = -SCORE_INF;
-	// Odd quadrants first (unless all or none are odd), each pass in list order.
-	const bool ordered = parity != 0 && parity != 15;
-	for (int pass = ordered ? 0 : 1; pass < 2; ++pass) {
-		for (SquareNode* e = search->empties[0].next; e->x != NOMOVE; e = e->next) {
-			if (ordered && ((parity & static_cast<unsigned>(e->quadrant)) != 0) != (pass == 0)) continue;
-			Move move;
-			move.x = e->x;
-			move.flipped = flips_near(e->x, P, O);
-			if (!move.flipped) continue;
-			search_play_endgame(search, &move);
-			const int s = search->n_empties == 4 ? -NWS_solve_4(search, -alpha - 1) : -NWS_solve_few(search, -alpha - 1);
-			search_take_back_endgame(search, &move);
-			if (s > alpha) return s;
-			if (s > best) best = s;
-		}
+	int squares[7], k = 0;
+	for (const SquareNode* e = search->empties[0].next; e->x != NOMOVE && k < 7; e = e->next) squares[k++] = e->x;
+	const Board* board = &search->board;
+	unsigned long long* n_nodes = &search->n_nodes;
+	switch (search->n_empties) {
+	case 0: return search_solve_0(search);
+	case 1: ++*n_nodes; return score_last_move(alpha, squares[0], board);
+	case 2: return NWS_solve_2(alpha, n_nodes, board, squares[0], squares[1]);
+	case 3: return NWS_solve_3(alpha, search->parity, n_nodes, board, squares);
+	case 4: return NWS_solve_4(alpha, search->parity, n_nodes, board, squares);
+	case 5: return solve_n<5>(alpha, search->parity, n_nodes, board, squares);
+	case 6: return solve_n<6>(alpha, search->parity, n_nodes, board, squares);
+	default: return solve_n<7>(alpha, search->parity, n_nodes, board, squares);
 	}
-	if (best != -SCORE_INF) return best;
-	if (!can_move(O, P)) return search_solve_0(search);
-	search_pass_endgame(search);
-	best = -NWS_solve_few(search, -alpha - 1);
-	search_pass_endgame(search);
-	return best;
 }
 
 int NWS_endgame(Search* search, int alpha)
@@ -282,7 +238,7 @@ int NWS_endgame(Search* search, int alpha)
 	const u64 code = position_hash(&search->board);
 	hash_prefetch(&search->hash_table, code);
 	int score;
-	if (stability_cutoff(search, alpha, &score)) return score;
+	if (stability_cutoff(&search->board, search->n_empties, alpha, &score)) return score;
 
 	HashInfo info;
 	if (hash_lookup(&search->hash_table, &search->board, code, &info) && info.selectivity == 5 &&

@@ -6,7 +6,7 @@
 
 int NWS_endgame(Search* search, int alpha);
 int NWS_solve_few(Search* search, int alpha);
-int NWS_solve_4(Search* search, int alpha);
+int NWS_solve_4(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares);
 int NWS_solve_3(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares);
 int NWS_solve_2(int alpha, unsigned long long* n_nodes, const Board* board, int x1, int x2);
 int score_last_move(int alpha, int x, const Board* board);
