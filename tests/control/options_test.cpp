@@ -161,7 +161,7 @@ TEST_F(OptionsTest, ListingDefaults)
 {
 	options_check_bounds();
 	const std::string out = capture_stdout([] { options_print(stdout); });
-	for (const char* line : {"search display options\n\tverbosity: 1\n", "\tsorting depth increment: pv = 0, all = -3, cut = -2\n",
+	for (const char* line : {"search display options\n\tverbosity: 1\n", "\tsorting depth increment: pv = 0, all = -3, cut = 2\n",
 	                         "\tsearch alloted time:365250:00:00:00.000\n", "\tsearch with: fixed depth\n",
 	                         "\tsearch speed 10000000 N/s\n", "\tbook allowed: true\n", "\thost: ?\n",
 	                         "name: Vexo 4.4.6\n", "\tmode: human/human\n", "\trepeat 0 games (before exiting)\n\n\n"})
