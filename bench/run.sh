@@ -17,8 +17,8 @@ done
 echo "=== text protocol latencies"
 "$build/bench/protocol_latency" "$build/vexo" "$(dirname "$0")/../data/eval.dat"
 
-# Time to complete selective searches of depths 16 and 18 from openings.
-for level in 16 18; do
+# Time to complete selective searches of depths 16, 18 and 20 from openings.
+for level in 16 18 20; do
 	echo "=== vexo -solve bench/openings.obf -l $level -n 1"
 	"$build/vexo" -solve "$(dirname "$0")/openings.obf" -l "$level" -n 1 2>/dev/null
 done
