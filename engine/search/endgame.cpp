@@ -182,20 +182,6 @@ static int solve_n(int alpha, unsigned parity, unsigned long long* n_nodes, cons
 	// With every quadrant odd, or none, the parity order is the list order.
 	int order[N];
 	parity_order<N>(squares, parity, order);
-	// At seven empties, fastest first: the moves leaving the opponent the
-	// fewest replies go first, parity order kept among equals. A move
-	// generation per move costs less than the fifth of the tree it saves;
-	// below seven the subtrees are too small to repay it.
-	if constexpr (N == 7) {
-		int key[N];
-		for (int i = 0; i < N; ++i) {
-			const int x = order[i];
-			const u64 f = flips_near(x, P, O);
-			key[i] = f ? bit_count(get_moves(O ^ f, P ^ (f | x_to_bit[x]))) : 99;
-		}
-		for (int i = 1; i < N; ++i)
-			for (int j = i; j > 0 && key[j - 1] > key[j]; --j) std::swap(key[j], key[j - 1]), std::swap(order[j], order[j - 1]);
-	}
 	int best = -SCORE_INF;
 	for (const int x : order) {
 		const u64 f = flips_near(x, P, O);
