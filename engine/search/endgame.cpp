@@ -246,14 +246,6 @@ int NWS_endgame(Search* search, int alpha)
 		if (info.lower > alpha) return info.lower;
 		if (info.upper <= alpha) return info.upper;
 	}
-	// The stored best move is searched first: its child's bucket arrives
-	// while the moves are generated and rated.
-	if (info.move[0] < PASS && search->n_empties > 8) {
-		const int x = info.move[0];
-		const u64 f = flip(x, search->board.player, search->board.opponent);
-		const Board child = {search->board.opponent ^ f, search->board.player ^ (f | x_to_bit[x])};
-		hash_prefetch(&search->hash_table, position_hash(&child));
-	}
 
 	MoveList list;
 	movelist_get_moves(&list, &search->board);
@@ -270,6 +262,14 @@ int NWS_endgame(Search* search, int alpha)
 			store_alpha = -SCORE_INF, store_beta = SCORE_INF;
 		}
 	} else {
+		// Children with 8 empties or more look themselves up: their buckets
+		// are asked for now and arrive while the moves are rated, instead of
+		// each lookup waiting for memory in turn.
+		if (search->n_empties > 8)
+			for (const Move* n = list.move[0].next; n; n = n->next) {
+				const Board child = {search->board.opponent ^ n->flipped, search->board.player ^ (n->flipped | x_to_bit[n->x])};
+				hash_prefetch(&search->hash_table, position_hash(&child));
+			}
 		movelist_rate(&list, search, &info, alpha, 0);
 		for (Move* move = movelist_best_next(&list.move[0]); move; move = movelist_best_next(move)) {
 			search_play_endgame(search, move);
