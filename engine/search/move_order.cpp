@@ -37,14 +37,13 @@ int get_potential_mobility(u64 player, u64 opponent)
 
 int get_corner_stability(u64 player)
 {
-	// Each held corner counts 1, plus 1 for each of its two edge neighbours held.
-	static const struct {
-		int corner, a, b;
-	} corner[4] = {{0, 1, 8}, {7, 6, 15}, {56, 57, 48}, {63, 62, 55}};
-	int n = 0;
-	for (const auto& c : corner)
-		if (player >> c.corner & 1) n += 1 + static_cast<int>(player >> c.a & 1) + static_cast<int>(player >> c.b & 1);
-	return n;
+	// Each held corner counts 1, plus 1 for each of its two edge neighbours
+	// held: the corners shifted one step along the edges land on exactly
+	// those neighbours (a1 -> b1, a2; h1 -> g1, h2; a8 -> b8, a7; h8 -> g8, h7).
+	const u64 c = player & CORNERS;
+	const u64 next = ((c << 1) & 0x0200000000000002ULL) | ((c >> 1) & 0x4000000000000040ULL) |
+	                 ((c << 8) & 0x0000000000008100ULL) | ((c >> 8) & 0x0081000000000000ULL);
+	return bit_count(c) + bit_count(next & player);
 }
 
 int get_edge_stability(u64 player, u64 opponent)
