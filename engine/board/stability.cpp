@@ -92,8 +92,16 @@ int get_stability(u64 P, u64 O)
 {
 	const u64 occupied = P | O;
 	const u64 not_a = 0xFEFEFEFEFEFEFEFEULL, not_h = 0x7F7F7F7F7F7F7F7FULL;
-	const u64 full_h = full_lines(occupied, 1, not_a, not_h);
-	const u64 full_v = full_lines(occupied, 8, ~0ULL, ~0ULL);
+	// Rows and columns: AND-folding each line onto its first square tells
+	// whether it is full; a multiply spreads the answer back over the line.
+	u64 row = occupied & (occupied >> 1);
+	row &= row >> 2;
+	row &= row >> 4;
+	const u64 full_h = (row & 0x0101010101010101ULL) * 0xFF;
+	u64 column = occupied & (occupied >> 8);
+	column &= column >> 16;
+	column &= column >> 32;
+	const u64 full_v = (column & 0xFF) * 0x0101010101010101ULL;
 	const u64 full_d9 = full_lines(occupied, 9, not_a, not_h);
 	const u64 full_d7 = full_lines(occupied, 7, not_h, not_a);
 	const u64 inner = P & 0x007E7E7E7E7E7E00ULL;
