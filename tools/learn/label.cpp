@@ -1,7 +1,7 @@
 #include "tools/learn/label.h"
 
-#include "engine/control/options.h"
 #include "engine/search/search.h"
+#include "tools/learn/engine_setup.h"
 
 #include <chrono>
 #include <cstdio>
@@ -33,10 +33,7 @@ bool label_exact(const std::string& in, const std::string& out, int max_empties,
 	const std::vector<size_t> chosen = shard_positions(positions, max_empties, shard);
 	FILE* f = std::fopen(out.c_str(), "ab");
 	if (f == nullptr) return false;
-	options.verbose = 0;
-	options.n_tasks = 1;
-	options.hash_table_size = 20;
-	level_init();
+	learn_engine_setup(20);
 	Search search;
 	search_init(&search);
 	const auto start = std::chrono::steady_clock::now();

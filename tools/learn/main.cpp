@@ -9,9 +9,9 @@
 //   vexo-learn match <a.dat> <b.dat> [level] [openings] a against b, both colours
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
-#include "engine/control/options.h"
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
+#include "tools/learn/engine_setup.h"
 #include "tools/learn/fit.h"
 #include "tools/learn/label.h"
 #include "tools/learn/match.h"
@@ -111,10 +111,7 @@ int fit(int argc, char** argv)
 // the labels are exact.
 void test_search(const std::vector<LabelledPosition>& positions, int depth)
 {
-	options.verbose = 0;
-	options.n_tasks = 1;
-	options.hash_table_size = 18;
-	level_init();
+	learn_engine_setup(18);
 	Search search;
 	search_init(&search);
 	double error = 0.0;

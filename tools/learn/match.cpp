@@ -2,9 +2,9 @@
 
 #include "engine/board/get_moves.h"
 #include "engine/board/random.h"
-#include "engine/control/options.h"
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
+#include "tools/learn/engine_setup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,10 +75,7 @@ bool eval_match(const std::string& eval_a, const std::string& eval_b, int level,
 		return false;
 	}
 	EvalWeightTable* saved = eval_weight_table;
-	options.verbose = 0;
-	options.n_tasks = 1;
-	options.hash_table_size = 18;
-	level_init();
+	learn_engine_setup(18);
 	Search a, b;
 	search_init(&a);
 	search_init(&b);
