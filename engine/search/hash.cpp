@@ -61,11 +61,15 @@ void hash_init(HashTable* table, u64 n)
 	// Lookups land anywhere in tens of megabytes: with 4 KiB pages nearly
 	// each one also misses the TLB. Huge pages, where the system grants
 	// them, make the page walk rare.
+	// A table smaller than a huge page keeps to cache-line alignment rather
+	// than growing to one.
 	constexpr std::size_t huge_page = std::size_t{1} << 21;
-	const std::size_t bytes = ((n + 5) * sizeof(HashSlot) + huge_page - 1) & ~(huge_page - 1);
-	table->memory = std::aligned_alloc(huge_page, bytes);
+	const std::size_t size = (n + 5) * sizeof(HashSlot);
+	const std::size_t align = size >= huge_page ? huge_page : 64;
+	const std::size_t bytes = (size + align - 1) & ~(align - 1);
+	table->memory = std::aligned_alloc(align, bytes);
 	if (table->memory == nullptr) FATAL_ERROR("hash", "hash_init: cannot allocate the hash table\n");
-	madvise(table->memory, bytes, MADV_HUGEPAGE);
+	if (align == huge_page) madvise(table->memory, bytes, MADV_HUGEPAGE);
 	table->slots = static_cast<HashSlot*>(table->memory);
 	// Made empty as they are constructed: the wipe below has nothing to do.
 	for (u64 i = 0; i < n + 5; ++i) new (table->slots + i) HashSlot{0, 0, MISS_WORD};
