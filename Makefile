@@ -62,17 +62,17 @@ LEARN_DIR ?= /tmp/vexo-learn
 EPOCHS ?= 200
 LABEL_EMPTIES ?= 14
 LEARN := ./$(BUILD)/vexo-learn
+# $(call in_two_shards,command,output stem,output suffix,arguments after the output)
+in_two_shards = $(1) $(2)-0$(3) $(4) --shard 0/2 & first=$$!; $(1) $(2)-1$(3) $(4) --shard 1/2 || exit 1; wait $$first || exit 1
 eval: build
 	@mkdir -p $(LEARN_DIR)
 	$(LEARN) extract $(LEARN_DIR)/train.bin $(foreach y,$(shell seq 1977 2018),$(WTHOR)/WTH_$(y).wtb) $(wildcard $(WTHOR)/extra/*.wtb)
 	$(LEARN) extract $(LEARN_DIR)/test.bin $(WTHOR)/WTH_2019.wtb $(WTHOR)/WTH_2020.wtb
 	for set in train test; do \
-		$(LEARN) label data/eval.dat $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-0.bin $(LABEL_EMPTIES) --shard 0/2 & first=$$!; \
-		$(LEARN) label data/eval.dat $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-1.bin $(LABEL_EMPTIES) --shard 1/2 || exit 1; \
-		wait $$first || exit 1; \
+		$(call in_two_shards,$(LEARN) label data/eval.dat $(LEARN_DIR)/$$set.bin,$(LEARN_DIR)/$$set,.bin,$(LABEL_EMPTIES)); \
 		$(LEARN) merge $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-exact.bin $(LEARN_DIR)/$$set-0.bin $(LEARN_DIR)/$$set-1.bin || exit 1; \
 	done
-	$(LEARN) fit $(LEARN_DIR)/train-exact.bin $(LEARN_DIR)/eval.dat $(EPOCHS)
+	$(LEARN) fit $(LEARN_DIR)/eval.dat $(EPOCHS) $(LEARN_DIR)/train-exact.bin
 	$(LEARN) test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test-exact.bin
 	cp $(LEARN_DIR)/eval.dat data/eval.dat
 

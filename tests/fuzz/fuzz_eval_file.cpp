@@ -23,11 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 	file.resize(std::min(file.size(), length > 28 ? length : file.size()));
 
 	FILE* f = std::fopen(path.c_str(), "wb");
+	if (f == nullptr) return 0;
 	std::fwrite(file.data(), 1, file.size(), f);
 	std::fclose(f);
 	EvalWeightTable* table = nullptr;
 	std::uint32_t version[3];
 	const EvalLoadStatus status = eval_load(path.c_str(), &table, version);
+	// Inputs reach 14 MB: each run's file must not outlive it.
+	std::remove(path.c_str());
 	if ((status == EVAL_LOADED) != (table != nullptr)) __builtin_trap();
 	if (status == EVAL_LOADED && file.size() < full) __builtin_trap();
 	std::free(table);

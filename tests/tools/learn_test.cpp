@@ -5,6 +5,7 @@
 #include "tests/test_support.h"
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -27,7 +28,7 @@ TEST(Learn, ExtractFitTestAndMatch)
 	ASSERT_EQ(train.status, 0) << train.err;
 	EXPECT_NE(train.out.find("distinct positions"), std::string::npos) << train.out;
 	ASSERT_EQ(run_program(LEARN, {"extract", dir + "/test.bin", wthor + "/WTH_2019.wtb"}).status, 0);
-	const ProgramResult fit = run_program(LEARN, {"fit", dir + "/train.bin", dir + "/eval.dat", "20"});
+	const ProgramResult fit = run_program(LEARN, {"fit", dir + "/eval.dat", "20", dir + "/train.bin"});
 	ASSERT_EQ(fit.status, 0) << fit.err;
 	EXPECT_EQ(std::filesystem::file_size(dir + "/eval.dat"), 13952436u);
 	EvalWeightTable* table = nullptr;
@@ -54,7 +55,11 @@ TEST(Learn, ExactLabelsInResumableShards)
 	if (!std::filesystem::exists(wthor + "/WTH_2020.wtb")) GTEST_SKIP() << "no shared WThor data";
 	const std::string dir = make_temp_directory(), weights = VEXO_DATA_DIR "/eval.dat";
 	ASSERT_EQ(run_program(LEARN, {"extract", dir + "/p.bin", wthor + "/WTH_2020.wtb"}).status, 0);
+	// A run to 6 empties, then one to 8 that only solves what is new.
+	ASSERT_EQ(run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s0.bin", "6", "--shard", "0/2"}).status, 0);
+	const auto six = std::filesystem::file_size(dir + "/s0.bin") / 24;
 	const ProgramResult a = run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s0.bin", "8", "--shard", "0/2"});
+	EXPECT_NE(a.out.find(" (" + std::to_string(six).append(" solved earlier)")), std::string::npos) << a.out;
 	const ProgramResult b = run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s1.bin", "8", "--shard", "1/2"});
 	ASSERT_EQ(a.status, 0) << a.err;
 	ASSERT_EQ(b.status, 0) << b.err;
@@ -72,10 +77,46 @@ TEST(Learn, ExactLabelsInResumableShards)
 	EXPECT_EQ(run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s.bin", "8", "--shard", "2/2"}).status, 2);
 }
 
+std::string games_of(const std::string& wtb)
+{
+	std::ifstream in(wtb, std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	return bytes.size() > 16 ? bytes.substr(16) : ""; // past the header and its date
+}
+
+// Self-play games are legal, finished exactly (the engine's solver agrees
+// with every stored theoretical score), resumable, and the same whichever
+// shard or run plays them.
+TEST(Learn, SelfPlayGames)
+{
+	const std::string dir = make_temp_directory(), weights = VEXO_DATA_DIR "/eval.dat";
+	const auto play = [&](const std::string& file, const char* games, const char* shard) {
+		const ProgramResult r = run_program(LEARN, {"selfplay", weights, dir + "/" + file, games, "2", "--shard", shard});
+		EXPECT_EQ(r.status, 0) << r.err;
+		return r.out;
+	};
+	play("all.wtb", "3", "0/1");
+	play("a.wtb", "2", "0/2"); // game 0
+	EXPECT_NE(play("a.wtb", "4", "0/2").find("1 played earlier"), std::string::npos); // adds game 2
+	play("b.wtb", "3", "1/2");                                                         // game 1
+	const std::string all = games_of(dir + "/all.wtb"), a = games_of(dir + "/a.wtb"), b = games_of(dir + "/b.wtb");
+	ASSERT_EQ(all.size(), 3u * 68);
+	EXPECT_EQ(a.size(), 2u * 68);
+	EXPECT_EQ(all.substr(0, 68) + all.substr(136), a);
+	EXPECT_EQ(all.substr(68, 68), b);
+
+	const ProgramResult extract = run_program(LEARN, {"extract", dir + "/p.bin", dir + "/all.wtb"});
+	EXPECT_NE(extract.out.find("3 games (0 cut short by an illegal move)"), std::string::npos) << extract.out;
+	const ProgramResult wtest = run_program(VEXO_PROGRAM, {"-wtest", dir + "/all.wtb", "-n", "1", "-eval-file", weights});
+	EXPECT_EQ(wtest.status, 0) << wtest.err;
+	EXPECT_EQ(wtest.err.find("WARNING"), std::string::npos) << wtest.err;
+	EXPECT_EQ(run_program(LEARN, {"selfplay", weights, dir + "/none.wtb", "0"}).status, 2);
+}
+
 TEST(Learn, UsageAndMissingFiles)
 {
 	EXPECT_EQ(run_program(LEARN, {}).status, 2);
-	const ProgramResult r = run_program(LEARN, {"fit", "/nonexistent/train.bin", "/tmp/x.dat"});
+	const ProgramResult r = run_program(LEARN, {"fit", "/tmp/x.dat", "20", "/nonexistent/train.bin"});
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, "vexo-learn: cannot read /nonexistent/train.bin\n");
 }

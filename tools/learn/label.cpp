@@ -7,17 +7,26 @@
 #include <cstdio>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
+struct BoardKey {
+	size_t operator()(const Board& b) const { return static_cast<size_t>(b.player * 0x9E3779B97F4A7C15ULL ^ b.opponent); }
+};
+struct SameBoard {
+	bool operator()(const Board& a, const Board& b) const { return board_equal(&a, &b); }
+};
+
+// A position's shard follows from the position alone, so that a larger
+// `max_empties` keeps every position solved for a smaller one in its shard.
 std::vector<size_t> shard_positions(const std::vector<LabelledPosition>& positions, int max_empties, LabelShard shard)
 {
 	std::vector<size_t> chosen;
-	size_t k = 0;
-	for (size_t i = 0; i < positions.size(); ++i) {
-		if (board_count_empties(&positions[i].board) > max_empties) continue;
-		if (static_cast<int>(k++ % static_cast<size_t>(shard.count)) == shard.index) chosen.push_back(i);
-	}
+	for (size_t i = 0; i < positions.size(); ++i)
+		if (board_count_empties(&positions[i].board) <= max_empties &&
+		    static_cast<int>((BoardKey()(positions[i].board) >> 32) % static_cast<size_t>(shard.count)) == shard.index)
+			chosen.push_back(i);
 	return chosen;
 }
 
@@ -27,17 +36,21 @@ bool label_exact(const std::string& in, const std::string& out, int max_empties,
 {
 	std::vector<LabelledPosition> positions, done;
 	if (!positions_read(in, &positions)) return false;
-	// What an earlier run of this shard solved; a record it was writing when
+	// What earlier runs of this shard solved; a record one was writing when
 	// stopped is cut off.
 	if (positions_read(out, &done) && truncate(out.c_str(), static_cast<off_t>(done.size() * sizeof(LabelledPosition))) != 0) return false;
-	const std::vector<size_t> chosen = shard_positions(positions, max_empties, shard);
+	std::unordered_set<Board, BoardKey, SameBoard> solved;
+	for (const LabelledPosition& p : done) solved.insert(p.board);
+	std::vector<size_t> chosen;
+	for (const size_t i : shard_positions(positions, max_empties, shard))
+		if (!solved.count(positions[i].board)) chosen.push_back(i);
 	FILE* f = std::fopen(out.c_str(), "ab");
 	if (f == nullptr) return false;
 	learn_engine_setup(20);
 	Search search;
 	search_init(&search);
 	const auto start = std::chrono::steady_clock::now();
-	for (size_t j = done.size(); j < chosen.size(); ++j) {
+	for (size_t j = 0; j < chosen.size(); ++j) {
 		LabelledPosition p = positions[chosen[j]];
 		search_set_board(&search, &p.board, BLACK);
 		search_set_level(&search, 60, search.n_empties);
@@ -53,8 +66,9 @@ bool label_exact(const std::string& in, const std::string& out, int max_empties,
 	}
 	search_release(&search);
 	const bool ok = std::fclose(f) == 0;
-	if (report) *report = std::to_string(chosen.size()) + " positions with at most " + std::to_string(max_empties) + " empties in shard " +
-	                      std::to_string(shard.index) + "/" + std::to_string(shard.count) + " (" + std::to_string(done.size()) + " solved earlier)";
+	if (report)
+		*report = std::to_string(chosen.size()) + " positions with at most " + std::to_string(max_empties) + " empties solved in shard " +
+		          std::to_string(shard.index) + "/" + std::to_string(shard.count) + " (" + std::to_string(done.size()) + " solved earlier)";
 	return ok;
 }
 
@@ -62,13 +76,7 @@ bool label_merge(const std::string& base, const std::vector<std::string>& labels
 {
 	std::vector<LabelledPosition> positions;
 	if (!positions_read(base, &positions)) return false;
-	struct Key {
-		size_t operator()(const Board& b) const { return static_cast<size_t>(b.player * 0x9E3779B97F4A7C15ULL ^ b.opponent); }
-	};
-	struct Same {
-		bool operator()(const Board& a, const Board& b) const { return board_equal(&a, &b); }
-	};
-	std::unordered_map<Board, float, Key, Same> exact;
+	std::unordered_map<Board, float, BoardKey, SameBoard> exact;
 	for (const std::string& file : labels) {
 		std::vector<LabelledPosition> solved;
 		if (!positions_read(file, &solved)) return false;

@@ -10,9 +10,10 @@ struct LabelShard {
 };
 
 // Solves the positions of `in` with at most `max_empties` empty squares
-// that fall in the shard (every n-th, from the k-th), appending each result
-// to `out`; positions already in `out` are skipped, so an interrupted run
-// goes on where it stopped. False when a file cannot be used.
+// that fall in the shard (about one n-th of them, chosen by the position
+// alone), appending each result to `out`; positions already in `out` are
+// skipped, so an interrupted run goes on where it stopped and a run with
+// more empties only solves what is new. False when a file cannot be used.
 bool label_exact(const std::string& in, const std::string& out, int max_empties, LabelShard shard, std::string* report);
 
 // The positions of `base` with the labels of the label files replacing theirs.

@@ -2,8 +2,10 @@
 //   vexo-learn extract <positions.bin> <file.wtb>...   positions and labels
 //   vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]
 //                                                       exact scores near the end (searching with eval.dat)
+//   vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]
+//                                                       self-play games from random openings
 //   vexo-learn merge <positions.bin> <out.bin> <solved.bin>...  labels replaced
-//   vexo-learn fit <positions.bin> <eval.dat> [epochs]  weights of every stage
+//   vexo-learn fit <eval.dat> <epochs> <positions.bin>... weights of every stage
 //   vexo-learn test <eval.dat> <positions.bin> [depth]  error by empty squares;
 //                                                       with a depth, of that search at 24 empties
 //   vexo-learn match <a.dat> <b.dat> [level] [openings] a against b, both colours
@@ -15,6 +17,7 @@
 #include "tools/learn/fit.h"
 #include "tools/learn/label.h"
 #include "tools/learn/match.h"
+#include "tools/learn/selfplay.h"
 
 #include <chrono>
 #include <cmath>
@@ -34,8 +37,9 @@ int print_usage()
 {
 	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>...\n"
 	                     "       vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]\n"
+	                     "       vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]\n"
 	                     "       vexo-learn merge <positions.bin> <out.bin> <solved.bin>...\n"
-	                     "       vexo-learn fit <positions.bin> <eval.dat> [epochs]\n"
+	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
 	                     "       vexo-learn test <eval.dat> <positions.bin> [depth]\n"
 	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings]\n");
 	return 2;
@@ -54,13 +58,20 @@ int extract(int argc, char** argv)
 	return 0;
 }
 
+// A trailing "--shard k/n" is taken off the arguments; false when it is malformed.
+bool parse_shard(int* argc, char** argv, LabelShard* shard)
+{
+	if (*argc < 2 || std::strcmp(argv[*argc - 2], "--shard") != 0) return true;
+	char end;
+	*argc -= 2;
+	return std::sscanf(argv[*argc + 1], "%d/%d%c", &shard->index, &shard->count, &end) == 2 && shard->count >= 1 && shard->index >= 0 &&
+	       shard->index < shard->count;
+}
+
 int label(int argc, char** argv)
 {
 	LabelShard shard;
-	if (argc == 8 && (std::strcmp(argv[6], "--shard") != 0 || std::sscanf(argv[7], "%d/%d", &shard.index, &shard.count) != 2 ||
-	                  shard.count < 1 || shard.index < 0 || shard.index >= shard.count))
-		return print_usage();
-	if (argc != 6 && argc != 8) return print_usage();
+	if (!parse_shard(&argc, argv, &shard) || argc != 6) return print_usage();
 	eval_open(argv[2]);
 	const auto t = std::chrono::steady_clock::now();
 	std::string report;
@@ -71,6 +82,26 @@ int label(int argc, char** argv)
 		return 1;
 	}
 	std::printf("%s: %s in %.1f s\n", argv[4], report.c_str(), seconds_since(t));
+	return 0;
+}
+
+int self_play(int argc, char** argv)
+{
+	SelfPlayOptions o;
+	if (!parse_shard(&argc, argv, &o.shard) || argc < 5 || argc > 6) return print_usage();
+	o.games = std::atoi(argv[4]);
+	if (argc == 6) o.level = std::atoi(argv[5]);
+	if (o.games < 1 || o.level < 1 || o.level > 60) return print_usage();
+	eval_open(argv[2]);
+	const auto t = std::chrono::steady_clock::now();
+	std::string report;
+	const bool ok = selfplay(argv[3], o, &report);
+	eval_close();
+	if (!ok) {
+		std::fprintf(stderr, "vexo-learn: cannot play into %s\n", argv[3]);
+		return 1;
+	}
+	std::printf("%s: %s in %.1f s\n", argv[3], report.c_str(), seconds_since(t));
 	return 0;
 }
 
@@ -87,23 +118,29 @@ int merge(int argc, char** argv)
 
 int fit(int argc, char** argv)
 {
-	std::vector<LabelledPosition> positions;
-	if (!positions_read(argv[2], &positions)) {
-		std::fprintf(stderr, "vexo-learn: cannot read %s\n", argv[2]);
-		return 1;
-	}
 	FitOptions o;
-	if (argc > 4) o.epochs = std::atoi(argv[4]);
+	o.epochs = std::atoi(argv[3]);
+	if (o.epochs < 1) return print_usage();
+	// Several sets (the games' positions, the self-play positions) are fitted
+	// together as one.
+	std::vector<LabelledPosition> positions, more;
+	for (int i = 4; i < argc; ++i) {
+		if (!positions_read(argv[i], &more)) {
+			std::fprintf(stderr, "vexo-learn: cannot read %s\n", argv[i]);
+			return 1;
+		}
+		positions.insert(positions.end(), more.begin(), more.end());
+	}
 	o.threads = static_cast<int>(std::thread::hardware_concurrency());
 	const auto t = std::chrono::steady_clock::now();
 	std::vector<double> rms;
 	const EvalWeights weights = fit_weights(positions, o, &rms);
 	for (int s = 0; s < EVAL_N_STAGES; s += 10) std::printf("stage %2d: rms error %.2f discs\n", s, rms[s]);
-	if (!eval_file_write(argv[3], weights, false)) {
-		std::fprintf(stderr, "vexo-learn: cannot write %s\n", argv[3]);
+	if (!eval_file_write(argv[2], weights, false)) {
+		std::fprintf(stderr, "vexo-learn: cannot write %s\n", argv[2]);
 		return 1;
 	}
-	std::printf("%zu positions, %d epochs: %s written in %.1f s\n", positions.size(), o.epochs, argv[3], seconds_since(t));
+	std::printf("%zu positions, %d epochs: %s written in %.1f s\n", positions.size(), o.epochs, argv[2], seconds_since(t));
 	return 0;
 }
 
@@ -186,8 +223,9 @@ int main(int argc, char** argv)
 	edge_stability_init();
 	if (argc >= 4 && std::strcmp(argv[1], "extract") == 0) return extract(argc, argv);
 	if (argc >= 6 && std::strcmp(argv[1], "label") == 0) return label(argc, argv);
+	if (argc >= 5 && std::strcmp(argv[1], "selfplay") == 0) return self_play(argc, argv);
 	if (argc >= 5 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
-	if (argc >= 4 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
+	if (argc >= 5 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
 	if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);
 	return print_usage();
