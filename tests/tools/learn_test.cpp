@@ -86,7 +86,7 @@ std::string games_of(const std::string& wtb)
 
 // Self-play games are legal, finished exactly (the engine's solver agrees
 // with every stored theoretical score), resumable, and the same whichever
-// shard or run plays them.
+// shard or run plays them; a run asked for fewer games trims the file.
 TEST(Learn, SelfPlayGames)
 {
 	const std::string dir = make_temp_directory(), weights = VEXO_DATA_DIR "/eval.dat";
@@ -104,6 +104,8 @@ TEST(Learn, SelfPlayGames)
 	EXPECT_EQ(a.size(), 2u * 68);
 	EXPECT_EQ(all.substr(0, 68) + all.substr(136), a);
 	EXPECT_EQ(all.substr(68, 68), b);
+	play("a.wtb", "2", "0/2"); // asked for fewer: keeps game 0 only
+	EXPECT_EQ(games_of(dir + "/a.wtb"), all.substr(0, 68));
 
 	const ProgramResult extract = run_program(LEARN, {"extract", dir + "/p.bin", dir + "/all.wtb"});
 	EXPECT_NE(extract.out.find("3 games (0 cut short by an illegal move)"), std::string::npos) << extract.out;

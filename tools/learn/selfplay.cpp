@@ -35,6 +35,11 @@ bool write_file(const std::string& path, const WThorHeader& h, const void* recor
 	return std::fclose(f) == 0 && written && std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+bool save_games(const std::string& path, const std::vector<WThorGame>& games, int depth)
+{
+	return write_file(path, header(static_cast<std::uint32_t>(games.size()), 0, depth), games.data(), sizeof(WThorGame), games.size());
+}
+
 // One player ("vexo") and one tournament ("self-play"), index 0 of both.
 bool write_names(const std::string& path, int depth)
 {
@@ -108,9 +113,14 @@ bool selfplay(const std::string& path, const SelfPlayOptions& o, std::string* re
 	} else if (!write_names(path, o.exact_empties)) {
 		return false;
 	}
-	const size_t earlier = games.size();
 	std::vector<long long> numbers;
 	for (long long n = o.shard.index; n < o.games; n += o.shard.count) numbers.push_back(n);
+	// A file from a run asked for more games keeps only those asked for now.
+	if (games.size() > numbers.size()) {
+		games.resize(numbers.size());
+		if (!save_games(path, games, o.exact_empties)) return false;
+	}
+	const size_t earlier = games.size();
 	learn_engine_setup(18);
 	Search search;
 	search_init(&search);
@@ -119,8 +129,7 @@ bool selfplay(const std::string& path, const SelfPlayOptions& o, std::string* re
 	for (size_t j = games.size(); ok && j < numbers.size(); ++j) {
 		games.push_back(play(&search, numbers[j], o));
 		if (j % 50 == 49 || j + 1 == numbers.size()) {
-			ok = write_file(path, header(static_cast<std::uint32_t>(games.size()), 0, o.exact_empties), games.data(), sizeof(WThorGame),
-			                games.size());
+			ok = save_games(path, games, o.exact_empties);
 			const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 			std::fprintf(stderr, "shard %d/%d: %zu/%zu games played (%.0f s)\r", o.shard.index, o.shard.count, j + 1, numbers.size(), s);
 		}
