@@ -155,26 +155,6 @@ static inline void others(const int* squares, int x, int* rest)
 		if (squares[i] != x) rest[k++] = squares[i];
 }
 
-// From 7 empties up, the moves leaving the opponent fewest replies come
-// first (parity order among equals, squares without a move last): with a
-// few more empties left, a cut found one move earlier saves a subtree far
-// larger than the cost of generating the replies.
-constexpr int FASTEST_FIRST_EMPTIES = 7;
-
-template <int N>
-static inline void fastest_first(u64 P, u64 O, int* order)
-{
-	int key[N];
-	for (int i = 0; i < N; ++i) {
-		const int x = order[i];
-		const u64 f = flips_near(x, P, O);
-		int k = f ? bit_count(get_moves(O ^ f, P ^ (f | x_to_bit[x]))) : 64;
-		int j = i;
-		for (; j > 0 && key[j - 1] > k; --j) order[j] = order[j - 1], key[j] = key[j - 1];
-		order[j] = x, key[j] = k;
-	}
-}
-
 static bool any_move(u64 player, u64 opponent, const int* squares, int n)
 {
 	for (int i = 0; i < n; ++i)
@@ -202,7 +182,6 @@ static int solve_n(int alpha, unsigned parity, unsigned long long* n_nodes, cons
 	// With every quadrant odd, or none, the parity order is the list order.
 	int order[N];
 	parity_order<N>(squares, parity, order);
-	if constexpr (N >= FASTEST_FIRST_EMPTIES) fastest_first<N>(P, O, order);
 	int best = -SCORE_INF;
 	for (const int x : order) {
 		const u64 f = flips_near(x, P, O);
