@@ -70,7 +70,7 @@ eval: build
 	$(LEARN) extract $(LEARN_DIR)/test.bin $(WTHOR)/WTH_2019.wtb $(WTHOR)/WTH_2020.wtb
 	for set in train test; do \
 		$(call in_two_shards,$(LEARN) label data/eval.dat $(LEARN_DIR)/$$set.bin,$(LEARN_DIR)/$$set,.bin,$(LABEL_EMPTIES)); \
-		$(LEARN) merge $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-exact.bin $(LEARN_DIR)/$$set-0.bin $(LEARN_DIR)/$$set-1.bin || exit 1; \
+		$(LEARN) merge $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-exact.bin $(LABEL_EMPTIES) $(LEARN_DIR)/$$set-0.bin $(LEARN_DIR)/$$set-1.bin || exit 1; \
 	done
 	$(LEARN) fit $(LEARN_DIR)/eval.dat $(EPOCHS) $(LEARN_DIR)/train-exact.bin
 	$(LEARN) test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test-exact.bin

@@ -69,11 +69,14 @@ TEST(Learn, ExactLabelsInResumableShards)
 	const ProgramResult again = run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s1.bin", "8", "--shard", "1/2"});
 	EXPECT_NE(again.out.find("solved earlier"), std::string::npos) << again.out;
 	EXPECT_EQ(std::filesystem::file_size(dir + "/s1.bin"), size);
-	const ProgramResult merged = run_program(LEARN, {"merge", dir + "/p.bin", dir + "/m.bin", dir + "/s0.bin", dir + "/s1.bin"});
+	const ProgramResult merged = run_program(LEARN, {"merge", dir + "/p.bin", dir + "/m.bin", "8", dir + "/s0.bin", dir + "/s1.bin"});
 	ASSERT_EQ(merged.status, 0) << merged.err;
 	std::smatch m;
 	ASSERT_TRUE(std::regex_search(merged.out, m, std::regex(R"((\d+) of (\d+) labels replaced)"))) << merged.out;
 	EXPECT_EQ(std::stoul(m[1]), (std::filesystem::file_size(dir + "/s0.bin") + size) / 24);
+	// Merged up to 6 empties, the run to 8 counts as the run to 6.
+	const ProgramResult capped = run_program(LEARN, {"merge", dir + "/p.bin", dir + "/m6.bin", "6", dir + "/s0.bin"});
+	EXPECT_NE(capped.out.find(": " + std::to_string(six).append(" of ")), std::string::npos) << capped.out;
 	EXPECT_EQ(run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s.bin", "8", "--shard", "2/2"}).status, 2);
 }
 

@@ -72,7 +72,8 @@ bool label_exact(const std::string& in, const std::string& out, int max_empties,
 	return ok;
 }
 
-bool label_merge(const std::string& base, const std::vector<std::string>& labels, const std::string& out, std::string* report)
+bool label_merge(const std::string& base, const std::vector<std::string>& labels, const std::string& out, int max_empties,
+                 std::string* report)
 {
 	std::vector<LabelledPosition> positions;
 	if (!positions_read(base, &positions)) return false;
@@ -80,7 +81,8 @@ bool label_merge(const std::string& base, const std::vector<std::string>& labels
 	for (const std::string& file : labels) {
 		std::vector<LabelledPosition> solved;
 		if (!positions_read(file, &solved)) return false;
-		for (const LabelledPosition& p : solved) exact[p.board] = p.label;
+		for (const LabelledPosition& p : solved)
+			if (board_count_empties(&p.board) <= max_empties) exact[p.board] = p.label;
 	}
 	size_t replaced = 0;
 	for (LabelledPosition& p : positions) {

@@ -16,5 +16,8 @@ struct LabelShard {
 // more empties only solves what is new. False when a file cannot be used.
 bool label_exact(const std::string& in, const std::string& out, int max_empties, LabelShard shard, std::string* report);
 
-// The positions of `base` with the labels of the label files replacing theirs.
-bool label_merge(const std::string& base, const std::vector<std::string>& labels, const std::string& out, std::string* report);
+// The positions of `base` with the labels of the label files replacing
+// theirs, up to `max_empties` empty squares: the files may hold more, from
+// runs that went further.
+bool label_merge(const std::string& base, const std::vector<std::string>& labels, const std::string& out, int max_empties,
+                 std::string* report);

@@ -4,7 +4,8 @@
 //                                                       exact scores near the end (searching with eval.dat)
 //   vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]
 //                                                       self-play games from random openings
-//   vexo-learn merge <positions.bin> <out.bin> <solved.bin>...  labels replaced
+//   vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...
+//                                                       labels replaced by those exact scores
 //   vexo-learn fit <eval.dat> <epochs> <positions.bin>... weights of every stage
 //   vexo-learn test <eval.dat> <positions.bin> [depth]  error by empty squares;
 //                                                       with a depth, of that search at 24 empties
@@ -38,7 +39,7 @@ int print_usage()
 	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>...\n"
 	                     "       vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]\n"
 	                     "       vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]\n"
-	                     "       vexo-learn merge <positions.bin> <out.bin> <solved.bin>...\n"
+	                     "       vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...\n"
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
 	                     "       vexo-learn test <eval.dat> <positions.bin> [depth]\n"
 	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings]\n");
@@ -108,7 +109,7 @@ int self_play(int argc, char** argv)
 int merge(int argc, char** argv)
 {
 	std::string report;
-	if (!label_merge(argv[2], std::vector<std::string>(argv + 4, argv + argc), argv[3], &report)) {
+	if (!label_merge(argv[2], std::vector<std::string>(argv + 5, argv + argc), argv[3], std::atoi(argv[4]), &report)) {
 		std::fprintf(stderr, "vexo-learn: cannot merge into %s\n", argv[3]);
 		return 1;
 	}
@@ -224,7 +225,7 @@ int main(int argc, char** argv)
 	if (argc >= 4 && std::strcmp(argv[1], "extract") == 0) return extract(argc, argv);
 	if (argc >= 6 && std::strcmp(argv[1], "label") == 0) return label(argc, argv);
 	if (argc >= 5 && std::strcmp(argv[1], "selfplay") == 0) return self_play(argc, argv);
-	if (argc >= 5 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
+	if (argc >= 6 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
 	if (argc >= 5 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
 	if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);
