@@ -72,65 +72,6 @@ u64 edge_stable_discs(u64 P, u64 O)
 	return s;
 }
 
-#if defined(__AVX2__)
-#include <immintrin.h>
-
-// The four line directions in the four lanes of a vector: rows (a step of
-// 1 square), columns (8), a1-h8 diagonals (9) and h1-a8 diagonals (7).
-static inline __m256i lane_steps()
-{
-	return _mm256_set_epi64x(7, 9, 8, 1);
-}
-
-// Squares on a full line, per direction. Empty squares are spread along
-// each direction both ways by 1, 2 and 4 steps; the masks are the squares a
-// spread towards higher or lower squares may land on without wrapping
-// around the board, narrowed as the steps double. What the empty squares do
-// not reach lies on a full line.
-static inline __m256i full_lines(u64 occupied)
-{
-	const long long not_a = static_cast<long long>(0xFEFEFEFEFEFEFEFEULL), not_h = 0x7F7F7F7F7F7F7F7FLL;
-	__m256i up = _mm256_set_epi64x(not_h, not_a, -1, not_a), down = _mm256_set_epi64x(not_a, not_h, -1, not_h);
-	__m256i step = lane_steps();
-	__m256i e = _mm256_set1_epi64x(static_cast<long long>(~occupied));
-	for (int i = 0; i < 3; ++i) {
-		e = _mm256_or_si256(e, _mm256_or_si256(_mm256_and_si256(_mm256_sllv_epi64(e, step), up), _mm256_and_si256(_mm256_srlv_epi64(e, step), down)));
-		up = _mm256_and_si256(up, _mm256_sllv_epi64(up, step));
-		down = _mm256_and_si256(down, _mm256_srlv_epi64(down, step));
-		step = _mm256_add_epi64(step, step);
-	}
-	return _mm256_xor_si256(e, _mm256_set1_epi64x(-1));
-}
-
-// The AND of the four lanes.
-static inline u64 and_across(__m256i a)
-{
-	__m128i r = _mm_and_si128(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
-	r = _mm_and_si128(r, _mm_unpackhi_epi64(r, r));
-	return static_cast<u64>(_mm_cvtsi128_si64(r));
-}
-
-int get_stability(u64 P, u64 O)
-{
-	const __m256i full = full_lines(P | O);
-	const u64 inner = P & 0x007E7E7E7E7E7E00ULL;
-	u64 stable = edge_stable_discs(P, O) | (inner & and_across(full));
-	if (stable == 0) return 0;
-
-	// A disc is stable when, in each direction, its line is full or a
-	// neighbour along it is stable.
-	const __m256i step = lane_steps();
-	for (u64 previous = 0; previous != stable;) {
-		previous = stable;
-		const __m256i s = _mm256_set1_epi64x(static_cast<long long>(stable));
-		const __m256i held = _mm256_or_si256(full, _mm256_or_si256(_mm256_sllv_epi64(s, step), _mm256_srlv_epi64(s, step)));
-		stable |= inner & and_across(held);
-	}
-	return bit_count(stable);
-}
-
-#else
-
 // Squares whose line in one direction is full. Empty squares are spread
 // along the direction both ways by 1, 2 and 4 steps; `up` and `down` are the
 // squares a step towards higher or lower squares may land on without
@@ -168,8 +109,6 @@ int get_stability(u64 P, u64 O)
 	u64 stable = edge_stable_discs(P, O) | (inner & full_h & full_v & full_d9 & full_d7);
 	if (stable == 0) return 0;
 
-	// A disc is stable when, in each direction, its line is full or a
-	// neighbour along it is stable.
 	for (u64 previous = 0; previous != stable;) {
 		previous = stable;
 		const u64 h = full_h | (stable >> 1) | (stable << 1);
@@ -180,5 +119,3 @@ int get_stability(u64 P, u64 O)
 	}
 	return bit_count(stable);
 }
-
-#endif
