@@ -13,13 +13,6 @@
 // A game has at most 60 moves and, between two of them, one pass.
 static constexpr int WALK_MAX = 128;
 
-// The n-th set bit of a mask, counting from the lowest.
-static int nth_bit(u64 b, u64 n)
-{
-	for (; n; --n) b &= b - 1;
-	return first_bit(b);
-}
-
 static void mean_and_error(double sum, double sum2, double n, double* mean, double* error)
 {
 	*mean = sum / n;

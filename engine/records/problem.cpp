@@ -263,15 +263,14 @@ void obf_bench(Search* search, int n)
 		board_init(&b);
 		const int d = p <= 54 ? 40 - p / 5 : 30;
 		for (int i = 0; i < d; ++i) {
-			u64 moves = get_moves(b.player, b.opponent);
+			const u64 moves = get_moves(b.player, b.opponent);
 			if (moves == 0) {
 				if (!can_move(b.opponent, b.player)) break;
 				board_pass(&b);
 				continue;
 			}
-			for (u64 k = random_get(&r) % static_cast<u64>(bit_count(moves)); k; --k) moves &= moves - 1;
 			Move m;
-			board_get_move(&b, first_bit(moves), &m);
+			board_get_move(&b, nth_bit(moves, random_get(&r) % static_cast<u64>(bit_count(moves))), &m);
 			board_play(&b, &m);
 		}
 		problem.board = b;

@@ -5,7 +5,6 @@
 #include "tests/test_support.h"
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
 namespace {
@@ -77,13 +76,14 @@ TEST(Learn, ExactLabelsInResumableShards)
 	// Merged up to 6 empties, the run to 8 counts as the run to 6.
 	const ProgramResult capped = run_program(LEARN, {"merge", dir + "/p.bin", dir + "/m6.bin", "6", dir + "/s0.bin"});
 	EXPECT_NE(capped.out.find(": " + std::to_string(six).append(" of ")), std::string::npos) << capped.out;
+	// Malformed shards and counts, such as the solved files where the count belongs.
 	EXPECT_EQ(run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s.bin", "8", "--shard", "2/2"}).status, 2);
+	EXPECT_EQ(run_program(LEARN, {"merge", dir + "/p.bin", dir + "/m.bin", dir + "/s0.bin", dir + "/s1.bin"}).status, 2);
 }
 
 std::string games_of(const std::string& wtb)
 {
-	std::ifstream in(wtb, std::ios::binary);
-	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const std::string bytes = read_file(wtb);
 	return bytes.size() > 16 ? bytes.substr(16) : ""; // past the header and its date
 }
 

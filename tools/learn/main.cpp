@@ -59,6 +59,15 @@ int extract(int argc, char** argv)
 	return 0;
 }
 
+// A count of empty squares (0 to 60); -1 for anything else, such as a file
+// name where the count belongs.
+int parse_empties(const char* text)
+{
+	char* end;
+	const long n = std::strtol(text, &end, 10);
+	return end != text && *end == '\0' && n >= 0 && n <= 60 ? static_cast<int>(n) : -1;
+}
+
 // A trailing "--shard k/n" is taken off the arguments; false when it is malformed.
 bool parse_shard(int* argc, char** argv, LabelShard* shard)
 {
@@ -72,11 +81,11 @@ bool parse_shard(int* argc, char** argv, LabelShard* shard)
 int label(int argc, char** argv)
 {
 	LabelShard shard;
-	if (!parse_shard(&argc, argv, &shard) || argc != 6) return print_usage();
+	if (!parse_shard(&argc, argv, &shard) || argc != 6 || parse_empties(argv[5]) < 0) return print_usage();
 	eval_open(argv[2]);
 	const auto t = std::chrono::steady_clock::now();
 	std::string report;
-	const bool ok = label_exact(argv[3], argv[4], std::atoi(argv[5]), shard, &report);
+	const bool ok = label_exact(argv[3], argv[4], parse_empties(argv[5]), shard, &report);
 	eval_close();
 	if (!ok) {
 		std::fprintf(stderr, "vexo-learn: cannot label %s into %s\n", argv[3], argv[4]);
@@ -108,8 +117,10 @@ int self_play(int argc, char** argv)
 
 int merge(int argc, char** argv)
 {
+	const int max_empties = parse_empties(argv[4]);
+	if (max_empties < 0) return print_usage();
 	std::string report;
-	if (!label_merge(argv[2], std::vector<std::string>(argv + 5, argv + argc), argv[3], std::atoi(argv[4]), &report)) {
+	if (!label_merge(argv[2], std::vector<std::string>(argv + 5, argv + argc), argv[3], max_empties, &report)) {
 		std::fprintf(stderr, "vexo-learn: cannot merge into %s\n", argv[3]);
 		return 1;
 	}

@@ -25,10 +25,9 @@ std::vector<Board> openings(int n, int plies)
 		Board b;
 		board_init(&b);
 		for (int i = 0; i < plies; ++i) {
-			u64 moves = get_moves(b.player, b.opponent);
-			for (u64 k = random_get(&r) % static_cast<u64>(bit_count(moves)); k; --k) moves &= moves - 1;
+			const u64 moves = get_moves(b.player, b.opponent);
 			Move m;
-			board_get_move(&b, first_bit(moves), &m);
+			board_get_move(&b, nth_bit(moves, random_get(&r) % static_cast<u64>(bit_count(moves))), &m);
 			board_play(&b, &m);
 		}
 		Board u;

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -43,18 +42,10 @@ bool save_games(const std::string& path, const std::vector<WThorGame>& games, in
 // One player ("vexo") and one tournament ("self-play"), index 0 of both.
 bool write_names(const std::string& path, int depth)
 {
-	const std::string dir = path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/') + 1);
+	const std::string dir = path.substr(0, path.rfind('/') + 1); // npos + 1 is 0: no directory
 	char player[20] = "vexo", tournament[26] = "self-play";
 	return write_file(dir + "WTHOR.JOU", header(0, 1, depth), player, sizeof player, 1) &&
 	       write_file(dir + "WTHOR.TRN", header(0, 1, depth), tournament, sizeof tournament, 1);
-}
-
-// A legal move drawn at random from the board's moves (there must be one).
-int random_move(const Board* b, Random* r)
-{
-	u64 moves = get_moves(b->player, b->opponent);
-	for (u64 k = random_get(r) % static_cast<u64>(bit_count(moves)); k; --k) moves &= moves - 1;
-	return first_bit(moves);
 }
 
 WThorGame play(Search* search, long long number, const SelfPlayOptions& o)
@@ -76,7 +67,8 @@ WThorGame play(Search* search, long long number, const SelfPlayOptions& o)
 		int x;
 		const int empties = board_count_empties(&b);
 		if (ply < random_plies) {
-			x = random_move(&b, &r);
+			const u64 moves = get_moves(b.player, b.opponent);
+			x = nth_bit(moves, random_get(&r) % static_cast<u64>(bit_count(moves)));
 		} else {
 			search_set_board(search, &b, player);
 			search_set_level(search, empties <= o.exact_empties ? 60 : o.level, empties);
