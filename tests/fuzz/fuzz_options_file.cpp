@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 	std::fwrite(text.data(), 1, text.size(), f);
 	std::fclose(f);
 	options_read_file(path.c_str());
+	std::remove(path.c_str());
 	static FILE* sink = std::fopen("/dev/null", "w");
 	FILE* err = stderr;
 	stderr = sink; // range warnings

@@ -112,6 +112,15 @@ TEST(Learn, SelfPlayGames)
 
 	const ProgramResult extract = run_program(LEARN, {"extract", dir + "/p.bin", dir + "/all.wtb"});
 	EXPECT_NE(extract.out.find("3 games (0 cut short by an illegal move)"), std::string::npos) << extract.out;
+	// Only the late positions: what is left out and what is kept make the whole.
+	const ProgramResult late = run_program(LEARN, {"extract", dir + "/late.bin", dir + "/all.wtb", "--max-empties", "40"});
+	std::smatch all_n, late_n;
+	ASSERT_TRUE(std::regex_search(extract.out, all_n, std::regex(R"((\d+) distinct positions;)"))) << extract.out;
+	ASSERT_TRUE(std::regex_search(late.out, late_n, std::regex(R"((\d+) distinct positions \((\d+) with more than 40 empty squares left out\))")))
+	    << late.out;
+	EXPECT_EQ(std::stoul(late_n[1]) + std::stoul(late_n[2]), std::stoul(all_n[1]));
+	EXPECT_EQ(std::filesystem::file_size(dir + "/late.bin"), 24 * std::stoul(late_n[1]));
+	EXPECT_EQ(run_program(LEARN, {"extract", dir + "/late.bin", dir + "/all.wtb", "--max-empties", "all"}).status, 2);
 	const ProgramResult wtest = run_program(VEXO_PROGRAM, {"-wtest", dir + "/all.wtb", "-n", "1", "-eval-file", weights});
 	EXPECT_EQ(wtest.status, 0) << wtest.err;
 	EXPECT_EQ(wtest.err.find("WARNING"), std::string::npos) << wtest.err;

@@ -1,5 +1,6 @@
 // vexo-learn: the pipeline that makes data/eval.dat from game databases.
-//   vexo-learn extract <positions.bin> <file.wtb>...   positions and labels
+//   vexo-learn extract <positions.bin> <file.wtb>... [--max-empties n]
+//                                                       positions and labels
 //   vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]
 //                                                       exact scores near the end (searching with eval.dat)
 //   vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]
@@ -34,9 +35,18 @@ double seconds_since(std::chrono::steady_clock::time_point t)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+// A count of empty squares (0 to 60); -1 for anything else, such as a file
+// name where the count belongs.
+int parse_empties(const char* text)
+{
+	char* end;
+	const long n = std::strtol(text, &end, 10);
+	return end != text && *end == '\0' && n >= 0 && n <= 60 ? static_cast<int>(n) : -1;
+}
+
 int print_usage()
 {
-	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>...\n"
+	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>... [--max-empties n]\n"
 	                     "       vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]\n"
 	                     "       vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]\n"
 	                     "       vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...\n"
@@ -48,24 +58,22 @@ int print_usage()
 
 int extract(int argc, char** argv)
 {
+	int max_empties = 60;
+	if (argc >= 6 && std::strcmp(argv[argc - 2], "--max-empties") == 0) {
+		max_empties = parse_empties(argv[argc - 1]);
+		argc -= 2;
+	}
+	if (max_empties < 0) return print_usage();
 	const auto t = std::chrono::steady_clock::now();
 	std::string report;
-	const std::vector<LabelledPosition> positions = positions_from_wthor(std::vector<std::string>(argv + 3, argv + argc), &report);
+	const std::vector<LabelledPosition> positions =
+	    positions_from_wthor(std::vector<std::string>(argv + 3, argv + argc), max_empties, &report);
 	if (!positions_write(argv[2], positions)) {
 		std::fprintf(stderr, "vexo-learn: cannot write %s\n", argv[2]);
 		return 1;
 	}
 	std::printf("%s; written to %s in %.1f s\n", report.c_str(), argv[2], seconds_since(t));
 	return 0;
-}
-
-// A count of empty squares (0 to 60); -1 for anything else, such as a file
-// name where the count belongs.
-int parse_empties(const char* text)
-{
-	char* end;
-	const long n = std::strtol(text, &end, 10);
-	return end != text && *end == '\0' && n >= 0 && n <= 60 ? static_cast<int>(n) : -1;
 }
 
 // A trailing "--shard k/n" is taken off the arguments; false when it is malformed.

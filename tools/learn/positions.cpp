@@ -33,7 +33,7 @@ void add(PositionMap* map, const Board& b, double label)
 
 } // namespace
 
-std::vector<LabelledPosition> positions_from_wthor(const std::vector<std::string>& files, std::string* report)
+std::vector<LabelledPosition> positions_from_wthor(const std::vector<std::string>& files, int max_empties, std::string* report)
 {
 	PositionMap map;
 	long long games = 0, cut = 0;
@@ -69,13 +69,20 @@ std::vector<LabelledPosition> positions_from_wthor(const std::vector<std::string
 		}
 		wthor_free(&base);
 	}
+	// Filtered only now, so that the records keep the order of a full
+	// extraction and a fit on them is the same whichever way they were made.
 	std::vector<LabelledPosition> out;
 	out.reserve(map.size());
-	for (const auto& [board, s] : map) out.push_back({board, static_cast<float>(s.total / s.count), s.count});
+	for (const auto& [board, s] : map)
+		if (board_count_empties(&board) <= max_empties) out.push_back({board, static_cast<float>(s.total / s.count), s.count});
 	if (report) {
-		char text[160];
+		char text[200];
 		std::snprintf(text, sizeof text, "%lld games (%lld cut short by an illegal move), %zu distinct positions", games, cut, out.size());
 		*report = text;
+		if (out.size() < map.size()) {
+			std::snprintf(text, sizeof text, " (%zu with more than %d empty squares left out)", map.size() - out.size(), max_empties);
+			*report += text;
+		}
 	}
 	return out;
 }
