@@ -53,26 +53,41 @@ fuzz: fuzz-build
 
 # data/eval.dat from the WThor databases beside the project (../shared):
 # the tournament games of 1977-2018 and the book games; 2019 and 2020 are
-# kept out as the test set. Positions with at most LABEL_EMPTIES empty
-# squares get their exact score from the solver, in two shards at once
-# (resumed where they stopped when run again). Intermediate files go to
-# LEARN_DIR.
+# kept out as the test set. Two stages: positions with at most
+# FIRST_LABEL_EMPTIES empty squares get their exact score from the solver
+# and weights fitted to those play SELFPLAY_GAMES games against themselves
+# from random openings (finished exactly from 20 empties); then the exact
+# scores reach LABEL_EMPTIES and the final weights are fitted to the games
+# and the self-play positions with at most SELFPLAY_MAX_EMPTIES empty squares
+# (earlier ones, far from any human game, made the error of the opening
+# worse). Long steps run in two shards at once and resume where they stopped
+# when run again. Intermediate files go to LEARN_DIR.
 WTHOR := ../shared/data/wthor
 LEARN_DIR ?= /tmp/vexo-learn
 EPOCHS ?= 200
-LABEL_EMPTIES ?= 14
+FIRST_LABEL_EMPTIES ?= 14
+LABEL_EMPTIES ?= 16
+SELFPLAY_GAMES ?= 10000
+SELFPLAY_LEVEL ?= 6
+SELFPLAY_MAX_EMPTIES ?= 40
 LEARN := ./$(BUILD)/vexo-learn
 # $(call in_two_shards,command,output stem,output suffix,arguments after the output)
 in_two_shards = $(1) $(2)-0$(3) $(4) --shard 0/2 & first=$$!; $(1) $(2)-1$(3) $(4) --shard 1/2 || exit 1; wait $$first || exit 1
+# $(call label_sets,max empties): exact scores into train-exact.bin and test-exact.bin
+label_sets = for set in train test; do \
+		$(call in_two_shards,$(LEARN) label data/eval.dat $(LEARN_DIR)/$$set.bin,$(LEARN_DIR)/$$set,.bin,$(1)); \
+		$(LEARN) merge $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-exact.bin $(1) $(LEARN_DIR)/$$set-0.bin $(LEARN_DIR)/$$set-1.bin || exit 1; \
+	done
 eval: build
 	@mkdir -p $(LEARN_DIR)
 	$(LEARN) extract $(LEARN_DIR)/train.bin $(foreach y,$(shell seq 1977 2018),$(WTHOR)/WTH_$(y).wtb) $(wildcard $(WTHOR)/extra/*.wtb)
 	$(LEARN) extract $(LEARN_DIR)/test.bin $(WTHOR)/WTH_2019.wtb $(WTHOR)/WTH_2020.wtb
-	for set in train test; do \
-		$(call in_two_shards,$(LEARN) label data/eval.dat $(LEARN_DIR)/$$set.bin,$(LEARN_DIR)/$$set,.bin,$(LABEL_EMPTIES)); \
-		$(LEARN) merge $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-exact.bin $(LABEL_EMPTIES) $(LEARN_DIR)/$$set-0.bin $(LEARN_DIR)/$$set-1.bin || exit 1; \
-	done
-	$(LEARN) fit $(LEARN_DIR)/eval.dat $(EPOCHS) $(LEARN_DIR)/train-exact.bin
+	$(call label_sets,$(FIRST_LABEL_EMPTIES))
+	$(LEARN) fit $(LEARN_DIR)/games.dat $(EPOCHS) $(LEARN_DIR)/train-exact.bin
+	$(call in_two_shards,$(LEARN) selfplay $(LEARN_DIR)/games.dat,$(LEARN_DIR)/selfplay,.wtb,$(SELFPLAY_GAMES) $(SELFPLAY_LEVEL))
+	$(LEARN) extract $(LEARN_DIR)/selfplay.bin $(LEARN_DIR)/selfplay-0.wtb $(LEARN_DIR)/selfplay-1.wtb --max-empties $(SELFPLAY_MAX_EMPTIES)
+	$(call label_sets,$(LABEL_EMPTIES))
+	$(LEARN) fit $(LEARN_DIR)/eval.dat $(EPOCHS) $(LEARN_DIR)/train-exact.bin $(LEARN_DIR)/selfplay.bin
 	$(LEARN) test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test-exact.bin
 	cp $(LEARN_DIR)/eval.dat data/eval.dat
 
