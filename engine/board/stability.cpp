@@ -109,6 +109,8 @@ int get_stability(u64 P, u64 O)
 	u64 stable = edge_stable_discs(P, O) | (inner & full_h & full_v & full_d9 & full_d7);
 	if (stable == 0) return 0;
 
+	// A disc is stable when, in each direction, its line is full or a
+	// neighbour along it is stable.
 	for (u64 previous = 0; previous != stable;) {
 		previous = stable;
 		const u64 h = full_h | (stable >> 1) | (stable << 1);
