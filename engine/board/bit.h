@@ -27,8 +27,7 @@ static inline int first_bit(u64 b)
 	return __builtin_ctzll(b);
 }
 
-// The n-th set bit of a mask, counting from the lowest (n below the count):
-// a random one of a move set is nth_bit(moves, random % bit_count(moves)).
+// The n-th set bit of a mask, counting from the lowest (n below the count).
 static inline int nth_bit(u64 b, u64 n)
 {
 	for (; n; --n) b &= b - 1;

@@ -47,9 +47,8 @@ void estimate_games(const Board* board, long long trials)
 				est[k] = est[k - 1];
 				board_pass(&b);
 			} else {
-				const int m = bit_count(moves);
-				est[k] = est[k - 1] * m;
-				const int x = nth_bit(moves, random_get(&r) % static_cast<u64>(m));
+				est[k] = est[k - 1] * bit_count(moves);
+				const int x = random_square(&r, moves);
 				const u64 f = flip(x, &b);
 				b = {b.opponent ^ f, b.player ^ (f | x_to_bit[x])};
 			}
@@ -122,7 +121,7 @@ void seek_mobility(const Board* board, int seconds)
 				// Edges stay empty, which leaves the most room for moves.
 				const u64 inner = moves & BOARD_6X6;
 				if (inner == 0) break;
-				const int x = nth_bit(inner, random_get(&r) % static_cast<u64>(bit_count(inner)));
+				const int x = random_square(&r, inner);
 				const u64 f = flip(x, &b);
 				b = {b.opponent ^ f, b.player ^ (f | x_to_bit[x])};
 				path[depth++ - 1] = x;

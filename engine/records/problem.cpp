@@ -1,6 +1,7 @@
 #include "engine/records/problem.h"
 
 #include "engine/board/get_moves.h"
+#include "engine/board/random.h"
 #include "engine/control/options.h"
 #include "engine/control/report.h"
 #include "engine/control/util.h"
@@ -270,7 +271,7 @@ void obf_bench(Search* search, int n)
 				continue;
 			}
 			Move m;
-			board_get_move(&b, nth_bit(moves, random_get(&r) % static_cast<u64>(bit_count(moves))), &m);
+			board_get_move(&b, random_square(&r, moves), &m);
 			board_play(&b, &m);
 		}
 		problem.board = b;

@@ -27,7 +27,7 @@ std::vector<Board> openings(int n, int plies)
 		for (int i = 0; i < plies; ++i) {
 			const u64 moves = get_moves(b.player, b.opponent);
 			Move m;
-			board_get_move(&b, nth_bit(moves, random_get(&r) % static_cast<u64>(bit_count(moves))), &m);
+			board_get_move(&b, random_square(&r, moves), &m);
 			board_play(&b, &m);
 		}
 		Board u;

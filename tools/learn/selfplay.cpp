@@ -67,8 +67,7 @@ WThorGame play(Search* search, long long number, const SelfPlayOptions& o)
 		int x;
 		const int empties = board_count_empties(&b);
 		if (ply < random_plies) {
-			const u64 moves = get_moves(b.player, b.opponent);
-			x = nth_bit(moves, random_get(&r) % static_cast<u64>(bit_count(moves)));
+			x = random_square(&r, get_moves(b.player, b.opponent));
 		} else {
 			search_set_board(search, &b, player);
 			search_set_level(search, empties <= o.exact_empties ? 60 : o.level, empties);
