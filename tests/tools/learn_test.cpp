@@ -46,8 +46,8 @@ TEST(Learn, ExtractFitTestAndMatch)
 	EXPECT_GT(std::stoi(m[1]), std::stoi(m[2])) << match.out;
 }
 
-// Shards split the work, a stopped run resumes, and the exact scores
-// replace the labels.
+// Shards split the work, a stopped run resumes, and the exact scores (and
+// the search scores further from the end) replace the labels.
 TEST(Learn, ExactLabelsInResumableShards)
 {
 	const std::string wthor = std::string(VEXO_SHARED_DATA) + "/wthor";
@@ -58,7 +58,7 @@ TEST(Learn, ExactLabelsInResumableShards)
 	ASSERT_EQ(run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s0.bin", "6", "--shard", "0/2"}).status, 0);
 	const auto six = std::filesystem::file_size(dir + "/s0.bin") / 24;
 	const ProgramResult a = run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s0.bin", "8", "--shard", "0/2"});
-	EXPECT_NE(a.out.find(" (" + std::to_string(six).append(" solved earlier)")), std::string::npos) << a.out;
+	EXPECT_NE(a.out.find(" (" + std::to_string(six).append(" scored earlier)")), std::string::npos) << a.out;
 	const ProgramResult b = run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s1.bin", "8", "--shard", "1/2"});
 	ASSERT_EQ(a.status, 0) << a.err;
 	ASSERT_EQ(b.status, 0) << b.err;
@@ -66,7 +66,7 @@ TEST(Learn, ExactLabelsInResumableShards)
 	const auto size = std::filesystem::file_size(dir + "/s1.bin");
 	std::filesystem::resize_file(dir + "/s1.bin", size - 24 - 10);
 	const ProgramResult again = run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s1.bin", "8", "--shard", "1/2"});
-	EXPECT_NE(again.out.find("solved earlier"), std::string::npos) << again.out;
+	EXPECT_NE(again.out.find("scored earlier"), std::string::npos) << again.out;
 	EXPECT_EQ(std::filesystem::file_size(dir + "/s1.bin"), size);
 	const ProgramResult merged = run_program(LEARN, {"merge", dir + "/p.bin", dir + "/m.bin", "8", dir + "/s0.bin", dir + "/s1.bin"});
 	ASSERT_EQ(merged.status, 0) << merged.err;
@@ -79,6 +79,20 @@ TEST(Learn, ExactLabelsInResumableShards)
 	// Malformed shards and counts, such as the solved files where the count belongs.
 	EXPECT_EQ(run_program(LEARN, {"label", weights, dir + "/p.bin", dir + "/s.bin", "8", "--shard", "2/2"}).status, 2);
 	EXPECT_EQ(run_program(LEARN, {"merge", dir + "/p.bin", dir + "/m.bin", dir + "/s0.bin", dir + "/s1.bin"}).status, 2);
+
+	// Search scores for the positions the exact ones do not reach: merged
+	// after them, they replace labels of their own positions only.
+	const ProgramResult boot = run_program(LEARN, {"bootstrap", weights, dir + "/p.bin", dir + "/b.bin", "2", "8", "--shard", "0/8"});
+	ASSERT_EQ(boot.status, 0) << boot.err;
+	ASSERT_TRUE(std::regex_search(boot.out, m, std::regex(R"((\d+) positions with 9 to 60 empties scored at level 2)"))) << boot.out;
+	const auto n_boot = std::stoul(m[1]);
+	EXPECT_GT(n_boot, 0u);
+	EXPECT_EQ(std::filesystem::file_size(dir + "/b.bin"), n_boot * 24);
+	const ProgramResult both = run_program(LEARN, {"merge", dir + "/p.bin", dir + "/mb.bin", "60", dir + "/s0.bin", dir + "/b.bin"});
+	EXPECT_NE(both.out.find(": " + std::to_string(std::filesystem::file_size(dir + "/s0.bin") / 24 + n_boot).append(" of ")), std::string::npos) << both.out;
+	for (const char* level : {"0", "60", "x"})
+		EXPECT_EQ(run_program(LEARN, {"bootstrap", weights, dir + "/p.bin", dir + "/b.bin", level, "8"}).status, 2) << level;
+	EXPECT_EQ(run_program(LEARN, {"bootstrap", weights, dir + "/p.bin", dir + "/b.bin", "2", dir + "/s0.bin"}).status, 2);
 }
 
 std::string games_of(const std::string& wtb)

@@ -20,19 +20,21 @@ struct SameBoard {
 
 // A position's shard follows from the position alone, so that a larger
 // `max_empties` keeps every position solved for a smaller one in its shard.
-std::vector<size_t> shard_positions(const std::vector<LabelledPosition>& positions, int max_empties, LabelShard shard)
+std::vector<size_t> shard_positions(const std::vector<LabelledPosition>& positions, const LabelWork& work)
 {
 	std::vector<size_t> chosen;
-	for (size_t i = 0; i < positions.size(); ++i)
-		if (board_count_empties(&positions[i].board) <= max_empties &&
-		    static_cast<int>((BoardKey()(positions[i].board) >> 32) % static_cast<size_t>(shard.count)) == shard.index)
+	for (size_t i = 0; i < positions.size(); ++i) {
+		const int empties = board_count_empties(&positions[i].board);
+		if (empties >= work.min_empties && empties <= work.max_empties &&
+		    static_cast<int>((BoardKey()(positions[i].board) >> 32) % static_cast<size_t>(work.shard.count)) == work.shard.index)
 			chosen.push_back(i);
+	}
 	return chosen;
 }
 
 } // namespace
 
-bool label_exact(const std::string& in, const std::string& out, int max_empties, LabelShard shard, std::string* report)
+bool label_positions(const std::string& in, const std::string& out, const LabelWork& work, std::string* report)
 {
 	std::vector<LabelledPosition> positions, done;
 	if (!positions_read(in, &positions)) return false;
@@ -42,7 +44,7 @@ bool label_exact(const std::string& in, const std::string& out, int max_empties,
 	std::unordered_set<Board, BoardKey, SameBoard> solved;
 	for (const LabelledPosition& p : done) solved.insert(p.board);
 	std::vector<size_t> chosen;
-	for (const size_t i : shard_positions(positions, max_empties, shard))
+	for (const size_t i : shard_positions(positions, work))
 		if (!solved.count(positions[i].board)) chosen.push_back(i);
 	FILE* f = std::fopen(out.c_str(), "ab");
 	if (f == nullptr) return false;
@@ -53,7 +55,7 @@ bool label_exact(const std::string& in, const std::string& out, int max_empties,
 	for (size_t j = 0; j < chosen.size(); ++j) {
 		LabelledPosition p = positions[chosen[j]];
 		search_set_board(&search, &p.board, BLACK);
-		search_set_level(&search, 60, search.n_empties);
+		search_set_level(&search, work.level, search.n_empties);
 		search.options.verbosity = 0;
 		search_go(&search);
 		p.label = static_cast<float>(search.result->score);
@@ -61,14 +63,15 @@ bool label_exact(const std::string& in, const std::string& out, int max_empties,
 		if (j % 1000 == 999 || j + 1 == chosen.size()) {
 			std::fflush(f);
 			const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-			std::fprintf(stderr, "shard %d/%d: %zu/%zu positions solved (%.0f s)\r", shard.index, shard.count, j + 1, chosen.size(), s);
+			std::fprintf(stderr, "shard %d/%d: %zu/%zu positions scored (%.0f s)\r", work.shard.index, work.shard.count, j + 1, chosen.size(), s);
 		}
 	}
 	search_release(&search);
 	const bool ok = std::fclose(f) == 0;
 	if (report)
-		*report = std::to_string(chosen.size()) + " positions with at most " + std::to_string(max_empties) + " empties solved in shard " +
-		          std::to_string(shard.index) + "/" + std::to_string(shard.count) + " (" + std::to_string(done.size()) + " solved earlier)";
+		*report = std::to_string(chosen.size()) + " positions with " + std::to_string(work.min_empties) + " to " + std::to_string(work.max_empties) +
+		          " empties " + (work.level == 60 ? "solved" : "scored at level " + std::to_string(work.level)) + " in shard " +
+		          std::to_string(work.shard.index) + "/" + std::to_string(work.shard.count) + " (" + std::to_string(done.size()) + " scored earlier)";
 	return ok;
 }
 

@@ -1,5 +1,6 @@
-// Exact labels by the engine's own solver for the positions near the end,
-// in shards that can run apart and resume where they stopped.
+// Labels by the engine's own search: exact scores for the positions near
+// the end, and scores of a search with earlier weights for the others, in
+// shards that can run apart and resume where they stopped.
 #pragma once
 
 #include "tools/learn/positions.h"
@@ -9,12 +10,20 @@ struct LabelShard {
 	int count = 1; // n
 };
 
-// Solves the positions of `in` with at most `max_empties` empty squares
-// that fall in the shard (about one n-th of them, chosen by the position
-// alone), appending each result to `out`; positions already in `out` are
-// skipped, so an interrupted run goes on where it stopped and a run with
-// more empties only solves what is new. False when a file cannot be used.
-bool label_exact(const std::string& in, const std::string& out, int max_empties, LabelShard shard, std::string* report);
+struct LabelWork {
+	int min_empties = 0;
+	int max_empties = 60;
+	int level = 60; // of the engine's levels: 60 solves exactly
+	LabelShard shard;
+};
+
+// Scores the positions of `in` with `min_empties` to `max_empties` empty
+// squares that fall in the shard (about one n-th of them, chosen by the
+// position alone) by a search at the work's level, appending each result to
+// `out`; positions already in `out` are skipped, so an interrupted run goes
+// on where it stopped and a run over more empties only scores what is new.
+// False when a file cannot be used.
+bool label_positions(const std::string& in, const std::string& out, const LabelWork& work, std::string* report);
 
 // The positions of `base` with the labels of the label files replacing
 // theirs, up to `max_empties` empty squares: the files may hold more, from

@@ -3,6 +3,8 @@
 //                                                       positions and labels
 //   vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]
 //                                                       exact scores near the end (searching with eval.dat)
+//   vexo-learn bootstrap <eval.dat> <positions.bin> <scored.bin> <level> <above empties> [--shard k/n]
+//                                                       scores of a search with eval.dat further from it
 //   vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]
 //                                                       self-play games from random openings
 //   vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...
@@ -48,6 +50,7 @@ int print_usage()
 {
 	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>... [--max-empties n]\n"
 	                     "       vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]\n"
+	                     "       vexo-learn bootstrap <eval.dat> <positions.bin> <scored.bin> <level> <above empties> [--shard k/n]\n"
 	                     "       vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]\n"
 	                     "       vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...\n"
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
@@ -86,14 +89,12 @@ bool parse_shard(int* argc, char** argv, LabelShard* shard)
 	       shard->index < shard->count;
 }
 
-int label(int argc, char** argv)
+int run_labels(char** argv, const LabelWork& work)
 {
-	LabelShard shard;
-	if (!parse_shard(&argc, argv, &shard) || argc != 6 || parse_empties(argv[5]) < 0) return print_usage();
 	eval_open(argv[2]);
 	const auto t = std::chrono::steady_clock::now();
 	std::string report;
-	const bool ok = label_exact(argv[3], argv[4], parse_empties(argv[5]), shard, &report);
+	const bool ok = label_positions(argv[3], argv[4], work, &report);
 	eval_close();
 	if (!ok) {
 		std::fprintf(stderr, "vexo-learn: cannot label %s into %s\n", argv[3], argv[4]);
@@ -101,6 +102,27 @@ int label(int argc, char** argv)
 	}
 	std::printf("%s: %s in %.1f s\n", argv[4], report.c_str(), seconds_since(t));
 	return 0;
+}
+
+int label(int argc, char** argv)
+{
+	LabelWork work;
+	if (!parse_shard(&argc, argv, &work.shard) || argc != 6 || parse_empties(argv[5]) < 0) return print_usage();
+	work.max_empties = parse_empties(argv[5]);
+	return run_labels(argv, work);
+}
+
+// The positions further from the end than the exact labels reach get the
+// score of a search whose leaves fall where the weights were fitted to
+// those exact labels.
+int bootstrap(int argc, char** argv)
+{
+	LabelWork work;
+	if (!parse_shard(&argc, argv, &work.shard) || argc != 7) return print_usage();
+	work.level = parse_empties(argv[5]);
+	work.min_empties = parse_empties(argv[6]) + 1;
+	if (work.level < 1 || work.level > 59 || work.min_empties < 1) return print_usage();
+	return run_labels(argv, work);
 }
 
 int self_play(int argc, char** argv)
@@ -243,6 +265,7 @@ int main(int argc, char** argv)
 	edge_stability_init();
 	if (argc >= 4 && std::strcmp(argv[1], "extract") == 0) return extract(argc, argv);
 	if (argc >= 6 && std::strcmp(argv[1], "label") == 0) return label(argc, argv);
+	if (argc >= 7 && std::strcmp(argv[1], "bootstrap") == 0) return bootstrap(argc, argv);
 	if (argc >= 5 && std::strcmp(argv[1], "selfplay") == 0) return self_play(argc, argv);
 	if (argc >= 6 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
 	if (argc >= 5 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
