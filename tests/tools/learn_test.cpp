@@ -39,9 +39,21 @@ TEST(Learn, ExtractFitTestAndMatch)
 	const double trained = band_error(run_program(LEARN, {"test", dir + "/eval.dat", dir + "/test.bin"}).out);
 	const double zero = band_error(run_program(LEARN, {"test", dir + "/zero.dat", dir + "/test.bin"}).out);
 	EXPECT_LT(trained, 0.75 * zero) << trained << " vs " << zero;
+	// The held-out measure leaves out what the fit saw: the openings the
+	// two years share, and everything when the test set is the training set.
+	std::smatch m;
+	const std::regex left_out(R"((\d+) of (\d+) positions left out)");
+	const ProgramResult unseen = run_program(LEARN, {"test", dir + "/eval.dat", dir + "/test.bin", "--seen", dir + "/train.bin"});
+	ASSERT_TRUE(std::regex_search(unseen.out, m, left_out)) << unseen.out;
+	EXPECT_GT(std::stoul(m[1]), 0u);
+	EXPECT_LT(std::stoul(m[1]), std::stoul(m[2]) / 10);
+	const ProgramResult none = run_program(LEARN, {"test", dir + "/eval.dat", dir + "/test.bin", "4", "--seen", dir + "/test.bin"});
+	ASSERT_TRUE(std::regex_search(none.out, m, left_out)) << none.out;
+	EXPECT_EQ(m[1], m[2]);
+	EXPECT_NE(none.out.find("(0 positions)"), std::string::npos) << none.out;
+	EXPECT_EQ(run_program(LEARN, {"test", dir + "/eval.dat", dir + "/test.bin", "--seen", dir + "/missing.bin"}).status, 1);
 
 	const ProgramResult match = run_program(LEARN, {"match", dir + "/eval.dat", dir + "/zero.dat", "2", "10"});
-	std::smatch m;
 	ASSERT_TRUE(std::regex_search(match.out, m, std::regex(R"(20 games, \+(\d+) -(\d+) =(\d+))"))) << match.out;
 	EXPECT_GT(std::stoi(m[1]), std::stoi(m[2])) << match.out;
 }

@@ -7,16 +7,8 @@
 #include <cstdio>
 #include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
-
-struct BoardKey {
-	size_t operator()(const Board& b) const { return static_cast<size_t>(b.player * 0x9E3779B97F4A7C15ULL ^ b.opponent); }
-};
-struct SameBoard {
-	bool operator()(const Board& a, const Board& b) const { return board_equal(&a, &b); }
-};
 
 // A position's shard follows from the position alone, so that a larger
 // `max_empties` keeps every position solved for a smaller one in its shard.
@@ -26,7 +18,7 @@ std::vector<size_t> shard_positions(const std::vector<LabelledPosition>& positio
 	for (size_t i = 0; i < positions.size(); ++i) {
 		const int empties = board_count_empties(&positions[i].board);
 		if (empties >= work.min_empties && empties <= work.max_empties &&
-		    static_cast<int>((BoardKey()(positions[i].board) >> 32) % static_cast<size_t>(work.shard.count)) == work.shard.index)
+		    static_cast<int>((PositionKey()(positions[i].board) >> 32) % static_cast<size_t>(work.shard.count)) == work.shard.index)
 			chosen.push_back(i);
 	}
 	return chosen;
@@ -41,7 +33,7 @@ bool label_positions(const std::string& in, const std::string& out, const LabelW
 	// What earlier runs of this shard solved; a record one was writing when
 	// stopped is cut off.
 	if (positions_read(out, &done) && truncate(out.c_str(), static_cast<off_t>(done.size() * sizeof(LabelledPosition))) != 0) return false;
-	std::unordered_set<Board, BoardKey, SameBoard> solved;
+	PositionSet solved;
 	for (const LabelledPosition& p : done) solved.insert(p.board);
 	std::vector<size_t> chosen;
 	for (const size_t i : shard_positions(positions, work))
@@ -80,7 +72,7 @@ bool label_merge(const std::string& base, const std::vector<std::string>& labels
 {
 	std::vector<LabelledPosition> positions;
 	if (!positions_read(base, &positions)) return false;
-	std::unordered_map<Board, float, BoardKey, SameBoard> exact;
+	std::unordered_map<Board, float, PositionKey, SamePosition> exact;
 	for (const std::string& file : labels) {
 		std::vector<LabelledPosition> solved;
 		if (!positions_read(file, &solved)) return false;

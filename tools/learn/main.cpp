@@ -10,8 +10,10 @@
 //   vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...
 //                                                       labels replaced by those exact scores
 //   vexo-learn fit <eval.dat> <epochs> <positions.bin>... weights of every stage
-//   vexo-learn test <eval.dat> <positions.bin> [depth]  error by empty squares;
-//                                                       with a depth, of that search at 24 empties
+//   vexo-learn test <eval.dat> <positions.bin> [depth] [--seen <positions.bin>...]
+//                                                       error by empty squares (of the positions
+//                                                       the fit did not see); with a depth, of
+//                                                       that search at 24 empties
 //   vexo-learn match <a.dat> <b.dat> [level] [openings] a against b, both colours
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
@@ -54,7 +56,7 @@ int print_usage()
 	                     "       vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]\n"
 	                     "       vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...\n"
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
-	                     "       vexo-learn test <eval.dat> <positions.bin> [depth]\n"
+	                     "       vexo-learn test <eval.dat> <positions.bin> [depth] [--seen <positions.bin>...]\n"
 	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings]\n");
 	return 2;
 }
@@ -209,15 +211,39 @@ void test_search(const std::vector<LabelledPosition>& positions, int depth)
 	std::printf("depth %d search at 24 empties: %.2f discs (%lld positions)\n", depth, error / std::max(1LL, n), n);
 }
 
-// Mean absolute error of the static evaluation against the labels.
+// Reads the sets the fit saw, for the positions the test must leave out.
+bool read_seen(const std::vector<std::string>& files, PositionSet* seen)
+{
+	std::vector<LabelledPosition> positions;
+	for (const std::string& file : files) {
+		if (!positions_read(file, &positions)) {
+			std::fprintf(stderr, "vexo-learn: cannot read %s\n", file.c_str());
+			return false;
+		}
+		for (const LabelledPosition& p : positions) seen->insert(p.board);
+	}
+	return true;
+}
+
+// Mean absolute error of the static evaluation against the labels, over
+// the positions that none of the files after "--seen" holds.
 int test(int argc, char** argv)
 {
-	eval_open(argv[2]);
-	std::vector<LabelledPosition> positions;
-	if (!positions_read(argv[3], &positions)) {
+	int n_args = argc;
+	for (int i = 3; i < argc; ++i)
+		if (std::strcmp(argv[i], "--seen") == 0) n_args = i;
+	if (n_args < 4 || n_args > 5) return print_usage();
+	PositionSet seen;
+	std::vector<LabelledPosition> all, positions;
+	if (!read_seen(std::vector<std::string>(argv + std::min(argc, n_args + 1), argv + argc), &seen)) return 1;
+	if (!positions_read(argv[3], &all)) {
 		std::fprintf(stderr, "vexo-learn: cannot read %s\n", argv[3]);
 		return 1;
 	}
+	for (const LabelledPosition& p : all)
+		if (!seen.count(p.board)) positions.push_back(p);
+	if (!seen.empty()) std::printf("%zu of %zu positions left out: the fit saw them\n", all.size() - positions.size(), all.size());
+	eval_open(argv[2]);
 	double error[61] = {};
 	long long n[61] = {};
 	for (const LabelledPosition& p : positions) {
@@ -228,15 +254,15 @@ int test(int argc, char** argv)
 		error[empties] += std::fabs(eval_score(&e, empties) - p.label);
 		++n[empties];
 	}
-	double all = 0.0, band = 0.0;
+	double sum = 0.0, band = 0.0;
 	long long n_all = 0, n_band = 0;
 	for (int empties = 0; empties <= 60; ++empties) {
-		all += error[empties], n_all += n[empties];
+		sum += error[empties], n_all += n[empties];
 		if (empties >= 20 && empties <= 24) band += error[empties], n_band += n[empties];
 		if (empties % 6 == 0 && n[empties]) std::printf("%2d empties: %6lld positions, mean absolute error %.2f discs\n", empties, n[empties], error[empties] / n[empties]);
 	}
-	std::printf("20-24 empties: %.2f discs; all: %.2f discs (%lld positions)\n", band / std::max(1LL, n_band), all / std::max(1LL, n_all), n_all);
-	if (argc > 4) test_search(positions, std::atoi(argv[4]));
+	std::printf("20-24 empties: %.2f discs; all: %.2f discs (%lld positions)\n", band / std::max(1LL, n_band), sum / std::max(1LL, n_all), n_all);
+	if (n_args > 4) test_search(positions, std::atoi(argv[4]));
 	eval_close();
 	return 0;
 }
@@ -269,7 +295,7 @@ int main(int argc, char** argv)
 	if (argc >= 5 && std::strcmp(argv[1], "selfplay") == 0) return self_play(argc, argv);
 	if (argc >= 6 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
 	if (argc >= 5 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
-	if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
+	if (argc >= 4 && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);
 	return print_usage();
 }

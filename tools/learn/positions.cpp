@@ -10,17 +10,16 @@
 
 namespace {
 
+// The map's order becomes the order of the records, which the fit follows:
+// a different hash would make a rerun give other weights.
 struct BoardHash {
 	size_t operator()(const Board& b) const { return static_cast<size_t>(position_hash(&b)); }
-};
-struct BoardEqual {
-	bool operator()(const Board& a, const Board& b) const { return board_equal(&a, &b); }
 };
 struct Sum {
 	double total;
 	std::uint32_t count;
 };
-using PositionMap = std::unordered_map<Board, Sum, BoardHash, BoardEqual>;
+using PositionMap = std::unordered_map<Board, Sum, BoardHash, SamePosition>;
 
 void add(PositionMap* map, const Board& b, double label)
 {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct LabelledPosition {
@@ -15,6 +16,16 @@ struct LabelledPosition {
 	std::uint32_t count; // games that reached the position
 };
 static_assert(sizeof(LabelledPosition) == 24);
+
+// Sets of positions. A labelling shard is chosen by this hash, so changing
+// it would strand the positions that shard files already hold.
+struct PositionKey {
+	size_t operator()(const Board& b) const { return static_cast<size_t>(b.player * 0x9E3779B97F4A7C15ULL ^ b.opponent); }
+};
+struct SamePosition {
+	bool operator()(const Board& a, const Board& b) const { return board_equal(&a, &b); }
+};
+using PositionSet = std::unordered_set<Board, PositionKey, SamePosition>;
 
 // Every position of every game of the WThor files with at most max_empties
 // empty squares, labelled with the game's theoretical score (exact at the
