@@ -94,17 +94,21 @@ TEST(Learn, ExactLabelsInResumableShards)
 
 	// Search scores for the positions the exact ones do not reach: merged
 	// after them, they replace labels of their own positions only.
-	const ProgramResult boot = run_program(LEARN, {"bootstrap", weights, dir + "/p.bin", dir + "/b.bin", "2", "8", "--shard", "0/8"});
+	const ProgramResult boot = run_program(LEARN, {"bootstrap", weights, dir + "/p.bin", dir + "/b.bin", "2", "9", "40", "--shard", "0/8"});
 	ASSERT_EQ(boot.status, 0) << boot.err;
-	ASSERT_TRUE(std::regex_search(boot.out, m, std::regex(R"((\d+) positions with 9 to 60 empties scored at level 2)"))) << boot.out;
+	ASSERT_TRUE(std::regex_search(boot.out, m, std::regex(R"((\d+) positions with 9 to 40 empties scored at level 2)"))) << boot.out;
 	const auto n_boot = std::stoul(m[1]);
 	EXPECT_GT(n_boot, 0u);
 	EXPECT_EQ(std::filesystem::file_size(dir + "/b.bin"), n_boot * 24);
 	const ProgramResult both = run_program(LEARN, {"merge", dir + "/p.bin", dir + "/mb.bin", "60", dir + "/s0.bin", dir + "/b.bin"});
 	EXPECT_NE(both.out.find(": " + std::to_string(std::filesystem::file_size(dir + "/s0.bin") / 24 + n_boot).append(" of ")), std::string::npos) << both.out;
-	for (const char* level : {"0", "60", "x"})
-		EXPECT_EQ(run_program(LEARN, {"bootstrap", weights, dir + "/p.bin", dir + "/b.bin", level, "8"}).status, 2) << level;
-	EXPECT_EQ(run_program(LEARN, {"bootstrap", weights, dir + "/p.bin", dir + "/b.bin", "2", dir + "/s0.bin"}).status, 2);
+	const std::vector<std::vector<std::string>> malformed = {{"0", "9", "40"}, {"60", "9", "40"}, {"x", "9", "40"}, {"2", "40", "9"},
+	                                                         {"2", "9", "61"}, {"2", dir + "/s0.bin", "40"}, {"2", "9"}};
+	for (const auto& args : malformed) {
+		std::vector<std::string> command = {"bootstrap", weights, dir + "/p.bin", dir + "/b.bin"};
+		command.insert(command.end(), args.begin(), args.end());
+		EXPECT_EQ(run_program(LEARN, command).status, 2) << args[0] << " " << args[1];
+	}
 }
 
 std::string games_of(const std::string& wtb)

@@ -72,18 +72,18 @@ bool label_merge(const std::string& base, const std::vector<std::string>& labels
 {
 	std::vector<LabelledPosition> positions;
 	if (!positions_read(base, &positions)) return false;
-	std::unordered_map<Board, float, PositionKey, SamePosition> exact;
+	std::unordered_map<Board, float, PositionKey, SamePosition> scores;
 	for (const std::string& file : labels) {
 		std::vector<LabelledPosition> solved;
 		if (!positions_read(file, &solved)) return false;
 		for (const LabelledPosition& p : solved)
-			if (board_count_empties(&p.board) <= max_empties) exact[p.board] = p.label;
+			if (board_count_empties(&p.board) <= max_empties) scores[p.board] = p.label;
 	}
 	size_t replaced = 0;
 	for (LabelledPosition& p : positions) {
-		const auto it = exact.find(p.board);
-		if (it != exact.end()) p.label = it->second, ++replaced;
+		const auto it = scores.find(p.board);
+		if (it != scores.end()) p.label = it->second, ++replaced;
 	}
-	if (report) *report = std::to_string(replaced) + " of " + std::to_string(positions.size()) + " labels replaced by exact scores";
+	if (report) *report = std::to_string(replaced) + " of " + std::to_string(positions.size()) + " labels replaced by those of the label files";
 	return positions_write(out, positions);
 }

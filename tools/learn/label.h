@@ -27,6 +27,7 @@ bool label_positions(const std::string& in, const std::string& out, const LabelW
 
 // The positions of `base` with the labels of the label files replacing
 // theirs, up to `max_empties` empty squares: the files may hold more, from
-// runs that went further.
+// runs that went further. Where several files score a position, the last
+// one's score is kept.
 bool label_merge(const std::string& base, const std::vector<std::string>& labels, const std::string& out, int max_empties,
                  std::string* report);

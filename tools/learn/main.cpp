@@ -3,7 +3,7 @@
 //                                                       positions and labels
 //   vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]
 //                                                       exact scores near the end (searching with eval.dat)
-//   vexo-learn bootstrap <eval.dat> <positions.bin> <scored.bin> <level> <above empties> [--shard k/n]
+//   vexo-learn bootstrap <eval.dat> <positions.bin> <scored.bin> <level> <min empties> <max empties> [--shard k/n]
 //                                                       scores of a search with eval.dat further from it
 //   vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]
 //                                                       self-play games from random openings
@@ -52,7 +52,7 @@ int print_usage()
 {
 	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>... [--max-empties n]\n"
 	                     "       vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]\n"
-	                     "       vexo-learn bootstrap <eval.dat> <positions.bin> <scored.bin> <level> <above empties> [--shard k/n]\n"
+	                     "       vexo-learn bootstrap <eval.dat> <positions.bin> <scored.bin> <level> <min empties> <max empties> [--shard k/n]\n"
 	                     "       vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]\n"
 	                     "       vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...\n"
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
@@ -120,10 +120,11 @@ int label(int argc, char** argv)
 int bootstrap(int argc, char** argv)
 {
 	LabelWork work;
-	if (!parse_shard(&argc, argv, &work.shard) || argc != 7) return print_usage();
+	if (!parse_shard(&argc, argv, &work.shard) || argc != 8) return print_usage();
 	work.level = parse_empties(argv[5]);
-	work.min_empties = parse_empties(argv[6]) + 1;
-	if (work.level < 1 || work.level > 59 || work.min_empties < 1) return print_usage();
+	work.min_empties = parse_empties(argv[6]);
+	work.max_empties = parse_empties(argv[7]);
+	if (work.level < 1 || work.level > 59 || work.min_empties < 0 || work.max_empties < work.min_empties) return print_usage();
 	return run_labels(argv, work);
 }
 
@@ -291,7 +292,7 @@ int main(int argc, char** argv)
 	edge_stability_init();
 	if (argc >= 4 && std::strcmp(argv[1], "extract") == 0) return extract(argc, argv);
 	if (argc >= 6 && std::strcmp(argv[1], "label") == 0) return label(argc, argv);
-	if (argc >= 7 && std::strcmp(argv[1], "bootstrap") == 0) return bootstrap(argc, argv);
+	if (argc >= 8 && std::strcmp(argv[1], "bootstrap") == 0) return bootstrap(argc, argv);
 	if (argc >= 5 && std::strcmp(argv[1], "selfplay") == 0) return self_play(argc, argv);
 	if (argc >= 6 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
 	if (argc >= 5 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
