@@ -40,12 +40,19 @@ bool label_positions(const std::string& in, const std::string& out, const LabelW
 		if (!solved.count(positions[i].board)) chosen.push_back(i);
 	FILE* f = std::fopen(out.c_str(), "ab");
 	if (f == nullptr) return false;
-	learn_engine_setup(20);
+	// A search score depends on what the tables kept from earlier searches;
+	// wiped before each position, a small table makes the score a function
+	// of the position and the weights alone, whatever the run's order or
+	// sharding. Exact scores are the same either way, and gain from a
+	// table large enough to keep.
+	const bool exact = work.level == 60;
+	learn_engine_setup(exact ? 20 : 16);
 	Search search;
 	search_init(&search);
 	const auto start = std::chrono::steady_clock::now();
 	for (size_t j = 0; j < chosen.size(); ++j) {
 		LabelledPosition p = positions[chosen[j]];
+		if (!exact) search_wipe_tables(&search);
 		search_set_board(&search, &p.board, BLACK);
 		search_set_level(&search, work.level, search.n_empties);
 		search.options.verbosity = 0;
