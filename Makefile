@@ -88,7 +88,7 @@ eval: build
 	$(LEARN) extract $(LEARN_DIR)/selfplay.bin $(LEARN_DIR)/selfplay-0.wtb $(LEARN_DIR)/selfplay-1.wtb --max-empties $(SELFPLAY_MAX_EMPTIES)
 	$(call label_sets,$(LABEL_EMPTIES))
 	$(LEARN) fit $(LEARN_DIR)/eval.dat $(EPOCHS) $(LEARN_DIR)/train-exact.bin $(LEARN_DIR)/selfplay.bin
-	$(LEARN) test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test-exact.bin
+	$(LEARN) test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test-exact.bin 8 --seen $(LEARN_DIR)/train.bin $(LEARN_DIR)/selfplay.bin
 	cp $(LEARN_DIR)/eval.dat data/eval.dat
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
