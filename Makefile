@@ -70,24 +70,26 @@ LABEL_EMPTIES ?= 16
 SELFPLAY_GAMES ?= 10000
 SELFPLAY_LEVEL ?= 6
 SELFPLAY_MAX_EMPTIES ?= 40
+TEST_LABEL_EMPTIES ?= 23
 LEARN := ./$(BUILD)/vexo-learn
 # $(call in_two_shards,command,output stem,output suffix,arguments after the output)
 in_two_shards = $(1) $(2)-0$(3) $(4) --shard 0/2 & first=$$!; $(1) $(2)-1$(3) $(4) --shard 1/2 || exit 1; wait $$first || exit 1
-# $(call label_sets,max empties): exact scores into train-exact.bin and test-exact.bin
-label_sets = for set in train test; do \
-		$(call in_two_shards,$(LEARN) label data/eval.dat $(LEARN_DIR)/$$set.bin,$(LEARN_DIR)/$$set,.bin,$(1)); \
-		$(LEARN) merge $(LEARN_DIR)/$$set.bin $(LEARN_DIR)/$$set-exact.bin $(1) $(LEARN_DIR)/$$set-0.bin $(LEARN_DIR)/$$set-1.bin || exit 1; \
-	done
+# $(call label_set,set,max empties): exact scores into <set>-exact.bin
+define label_set
+	$(call in_two_shards,$(LEARN) label data/eval.dat $(LEARN_DIR)/$(1).bin,$(LEARN_DIR)/$(1),.bin,$(2))
+	$(LEARN) merge $(LEARN_DIR)/$(1).bin $(LEARN_DIR)/$(1)-exact.bin $(2) $(LEARN_DIR)/$(1)-0.bin $(LEARN_DIR)/$(1)-1.bin
+endef
 eval: build
 	@mkdir -p $(LEARN_DIR)
 	$(LEARN) extract $(LEARN_DIR)/train.bin $(foreach y,$(shell seq 1977 2018),$(WTHOR)/WTH_$(y).wtb) $(wildcard $(WTHOR)/extra/*.wtb)
 	$(LEARN) extract $(LEARN_DIR)/test.bin $(WTHOR)/WTH_2019.wtb $(WTHOR)/WTH_2020.wtb
-	$(call label_sets,$(FIRST_LABEL_EMPTIES))
+	$(call label_set,train,$(FIRST_LABEL_EMPTIES))
 	$(LEARN) fit $(LEARN_DIR)/games.dat $(EPOCHS) $(LEARN_DIR)/train-exact.bin
 	$(call in_two_shards,$(LEARN) selfplay $(LEARN_DIR)/games.dat,$(LEARN_DIR)/selfplay,.wtb,$(SELFPLAY_GAMES) $(SELFPLAY_LEVEL))
 	$(LEARN) extract $(LEARN_DIR)/selfplay.bin $(LEARN_DIR)/selfplay-0.wtb $(LEARN_DIR)/selfplay-1.wtb --max-empties $(SELFPLAY_MAX_EMPTIES)
-	$(call label_sets,$(LABEL_EMPTIES))
+	$(call label_set,train,$(LABEL_EMPTIES))
 	$(LEARN) fit $(LEARN_DIR)/eval.dat $(EPOCHS) $(LEARN_DIR)/train-exact.bin $(LEARN_DIR)/selfplay.bin
+	$(call label_set,test,$(TEST_LABEL_EMPTIES))
 	$(LEARN) test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test-exact.bin 8 --seen $(LEARN_DIR)/train.bin $(LEARN_DIR)/selfplay.bin
 	cp $(LEARN_DIR)/eval.dat data/eval.dat
 
