@@ -8,7 +8,8 @@
 //   vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]
 //                                                       self-play games from random openings
 //   vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...
-//                                                       labels replaced by those exact scores
+//                                                       labels replaced by the files' scores
+//                                                       (the last file's where several score one)
 //   vexo-learn fit <eval.dat> <epochs> <positions.bin>... weights of every stage
 //   vexo-learn test <eval.dat> <positions.bin> [depth] [--seen <positions.bin>...]
 //                                                       error by empty squares (of the positions
@@ -109,8 +110,7 @@ int run_labels(char** argv, const LabelWork& work)
 int label(int argc, char** argv)
 {
 	LabelWork work;
-	if (!parse_shard(&argc, argv, &work.shard) || argc != 6 || parse_empties(argv[5]) < 0) return print_usage();
-	work.max_empties = parse_empties(argv[5]);
+	if (!parse_shard(&argc, argv, &work.shard) || argc != 6 || (work.max_empties = parse_empties(argv[5])) < 0) return print_usage();
 	return run_labels(argv, work);
 }
 
@@ -121,7 +121,7 @@ int bootstrap(int argc, char** argv)
 {
 	LabelWork work;
 	if (!parse_shard(&argc, argv, &work.shard) || argc != 8) return print_usage();
-	work.level = parse_empties(argv[5]);
+	work.level = parse_empties(argv[5]); // levels run 0 to 60 as counts of empties do
 	work.min_empties = parse_empties(argv[6]);
 	work.max_empties = parse_empties(argv[7]);
 	if (work.level < 1 || work.level > 59 || work.min_empties < 0 || work.max_empties < work.min_empties) return print_usage();
