@@ -8,10 +8,10 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 120
 
 # Debian packages the build, the tests, the fuzzers and the benchmarks need.
-PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libtsan2 clang libclang-rt-14-dev
+PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libtsan2 clang libclang-rt-14-dev man-db
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run test fuzz-build fuzz sanitize bench eval clean
+.PHONY: deps build run install uninstall test fuzz-build fuzz sanitize bench eval clean
 
 deps:
 	@missing=""; \
@@ -29,6 +29,18 @@ build: deps
 # player's time; "help" lists the commands.
 run: build
 	./$(BUILD)/vexo -mode 0 -level 14 -ponder on
+
+# The two engines into $(PREFIX)/bin, the shipped data into
+# $(PREFIX)/share/vexo and the manual page; DESTDIR stages the whole tree
+# elsewhere (for packaging). The engines find their data from bin/ wherever
+# the tree is moved.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/bin/vexo" "$(DESTDIR)$(PREFIX)/bin/vexo-generic" "$(DESTDIR)$(PREFIX)/share/man/man1/vexo.1"
+	rm -rf "$(DESTDIR)$(PREFIX)/share/vexo"
 
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_BUILD) -DVEXO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo

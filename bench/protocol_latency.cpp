@@ -1,6 +1,7 @@
 // Latencies of the text protocol as a driving program sees them: start-up
 // to the first prompt, "go" at level 1 to the move, and a "stop" line to
-// the move of a two-thread search that would otherwise never end.
+// the move of a two-thread search that would otherwise never end, and a
+// "quit" line to the end of the process during such a search.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
 	}
 	std::signal(SIGPIPE, SIG_IGN);
 	const std::string vexo = argv[1], weights = argv[2];
-	std::vector<double> ready, reply, stop;
+	std::vector<double> ready, reply, stop, quit;
 	for (int i = 0; i < 10; ++i) {
 		auto t = Clock::now();
 		const Engine e = start({vexo, "-eval-file", weights, "-q", "-l", "1"});
@@ -112,7 +113,19 @@ int main(int argc, char** argv)
 		stop.push_back(ms_since(t));
 		finish(e);
 	}
+	for (int i = 0; i < 5; ++i) {
+		const Engine e = start({vexo, "-eval-file", weights, "-q", "-l", "60", "-n", "2"});
+		send(e, "play f5\ngo\n");
+		std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+		const auto t = Clock::now();
+		send(e, "quit\n");
+		waitpid(e.pid, nullptr, 0);
+		quit.push_back(ms_since(t));
+		close(e.in);
+		close(e.out);
+	}
 	report("start-up to the first prompt", ready);
 	report("go to the move (level 1, after f5)", reply);
 	report("stop line to the move (2 tasks, level 60)", stop);
+	report("quit line to the end (2 tasks, level 60)", quit);
 }

@@ -2,6 +2,7 @@
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
 #include "engine/control/command_line.h"
+#include "engine/control/data_path.h"
 #include "engine/control/options.h"
 #include "engine/control/ui.h"
 #include "engine/control/ui_type.h"
@@ -47,7 +48,12 @@ int main(int argc, char** argv)
 	edge_stability_init();
 	hash_code_init();
 	hash_move_init();
-	eval_open(options.eval_file);
+	const DataPath weights = data_path_find(options.eval_file);
+	if (weights.path.empty()) {
+		std::fprintf(stderr, "Cannot open %s (looked in %s)\n", options.eval_file, data_path_tried(weights).c_str());
+		return EXIT_FAILURE;
+	}
+	eval_open(weights.path.c_str());
 	level_init();
 
 	int status = EXIT_SUCCESS;

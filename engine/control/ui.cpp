@@ -64,8 +64,12 @@ void ui_read_input(UI* ui)
 			for (char* c = word; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
 			const bool quit = std::strcmp(word, "quit") == 0 || std::strcmp(word, "q") == 0;
 			if (std::strcmp(word, "stop") == 0 || quit) {
-				event_clear(event);
-				if (options.info && !quit) std::fputs("<stop>\n", stderr);
+				// "stop" cuts the queue; "quit" lets what was queued before it
+				// run (a script's last command must not be lost), then ends.
+				if (!quit) {
+					event_clear(event);
+					if (options.info) std::fputs("<stop>\n", stderr);
+				}
 				ui_stop_search(&ui->play[0]);
 				if (ui->type == UI_GGS) ui_stop_search(&ui->play[1]);
 				if (quit) event->loop = false;

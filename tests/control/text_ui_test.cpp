@@ -2,6 +2,7 @@
 #include "engine/board/move.h"
 #include "tests/test_support.h"
 
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -145,6 +146,39 @@ TEST(TextUI, StopReturnsTheMoveAtOnce)
 	ASSERT_EQ(engine_moves(r.out).size(), 1u) << r.out;
 	const std::string move = engine_moves(r.out)[0];
 	EXPECT_TRUE(move == "D6" || move == "F6" || move == "F4") << move;
+}
+
+// A script, a graphical program or a server writes several lines at once:
+// a final "quit" must not drop the ones before it.
+TEST(TextUI, ScriptsEndingWithQuitDoEveryLineBeforeIt)
+{
+	const std::string dir = make_temp_directory();
+	std::ofstream(dir + "/in.txt") << "F5D6C3D3C4\n";
+	const struct {
+		std::string script;
+		std::string expected; // in the standard output
+	} cases[] = {
+	    {"perft 8\nquit\n", "390216"},
+	    {"base convert " + dir + "/in.txt " + dir + "/out.ggf\nquit\n", ""},
+	    {"f5\nhint\nquit\n", " depth|score|"},
+	    {"f5\nhint\nq\nhint\n", " depth|score|"},
+	};
+	for (const auto& c : cases) {
+		const ProgramResult r = session(c.script, {"-l", "4"});
+		EXPECT_EQ(r.status, 0) << c.script;
+		EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.script << r.out;
+	}
+	EXPECT_NE(read_file(dir + "/out.ggf").find("F5]"), std::string::npos) << "the converted game was written";
+}
+
+TEST(TextUI, QuitDuringASearchEndsTheProgram)
+{
+	// A level-60 search after f5 would not end on its own: the program can
+	// only end if the quit line stopped it.
+	const ProgramResult r =
+	    run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "60", "-n", "2"}, {{0, "play f5\ngo\n"}, {300, "quit\n", " depth|score|"}}, 60);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(engine_moves(r.out).size(), 1u) << r.out;
 }
 
 TEST(TextUI, EndOfInputStopsPonderingAndEnds)

@@ -136,10 +136,23 @@ TEST_F(EvalFileTest, LoadsOncePerProcess)
 
 TEST(EvalProgram, MissingWeightFileEndsWithStatusOne)
 {
-	const ProgramResult r = run_program(VEXO_PROGRAM, {"-count", "games", "1"});
+	const ProgramResult r = run_program(VEXO_PROGRAM, {"-count", "games", "1", "-eval-file", "data/none.dat"});
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "Cannot open data/eval.dat");
+	const std::string program = VEXO_PROGRAM;
+	const std::string folder = program.substr(0, program.rfind('/'));
+	const std::string parent = folder.substr(0, folder.rfind('/'));
+	EXPECT_EQ(r.err, "Cannot open data/none.dat (looked in data/none.dat, " + folder + "/data/none.dat, " + parent + "/data/none.dat, " +
+	                     parent + "/share/vexo/none.dat)\n");
 	EXPECT_EQ(r.out, "");
+}
+
+// Graphical programs and servers start the engine from folders of their
+// own: the shipped weights are found beside the executable.
+TEST(EvalProgram, WeightsFoundFromAnyWorkingDirectory)
+{
+	const ProgramResult r = run_program(VEXO_PROGRAM, {"-count", "games", "2"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.out.find("Total"), std::string::npos) << r.out;
 }
 
 // The knowledge command writes the same file every time, in the format of
