@@ -2,8 +2,10 @@
 
 #include "engine/board/position_code.h"
 #include "engine/control/options.h"
+#include "engine/control/report.h"
 #include "engine/control/util.h"
 #include "engine/records/game_io.h"
+#include "engine/records/opening.h"
 
 #include <cstring>
 #include <utility>
@@ -18,6 +20,7 @@ void play_init(Play* play)
 	for (PlayClock& c : play->time) c = {0, options.time, 0};
 	play->ponder.launched = false;
 	play->ponder.verbose = false;
+	play->book = nullptr;
 	play->error_message[0] = '\0';
 	play_force_init(play, "F5");
 	play_new(play);
@@ -62,7 +65,10 @@ void play_force_init(Play* play, const char* text)
 	force->n = force->i = 0;
 	force->board[0] = play->initial_board;
 	board_unique(&force->board[0], &force->unique[0]);
-	const char* s = text;
+	// An opening's name stands for its moves.
+	const char* line = opening_moves(text);
+	const char* s = line ? line : text;
+	const char* start = s;
 	while (force->n < PLAY_GAME_SIZE) {
 		Board* b = &force->board[force->n];
 		Move move;
@@ -75,6 +81,7 @@ void play_force_init(Play* play, const char* text)
 		++force->n;
 		s = next;
 	}
+	if (s == start && text[std::strspn(text, " \t")] != '\0') report_warning("Unknown opening or illegal move: \"%s\"\n", text);
 }
 
 // One step along the forced line when the position is the line's next one.

@@ -53,6 +53,7 @@ struct Play {
 	long long clock; // monotonic ms at the last move
 	PlayForce force;
 	PlayPonder ponder;
+	struct Book* book; // shared by the protocol's controllers; null for none
 	char error_message[PLAY_ERROR_SIZE];
 };
 
@@ -86,6 +87,9 @@ void play_undo(Play* play);
 void play_redo(Play* play);
 void play_symmetry(Play* play, int s);
 bool play_is_game_over(const Play* play);
+// Adds the game's positions to the book (searching their leaves), then
+// links, negamaxes and saves it to the book file's ".store" side file.
+void play_store(Play* play);
 
 // The best move stored for the position: PV table first, then the main one.
 int search_hash_move(Search* search, const Board* board);

@@ -2,8 +2,10 @@
 // and the background thread that ponders or analyses.
 #include "engine/control/play.h"
 
+#include "engine/book/book_play.h"
 #include "engine/control/options.h"
 #include "engine/control/report.h"
+#include "engine/control/ui_type.h"
 #include "engine/control/util.h"
 #include "engine/search/root.h"
 
@@ -32,6 +34,14 @@ static void print_table_top(const Search* search)
 {
 	std::printf("%s\n%s\n", search->options.header, search->options.separator);
 	std::fflush(stdout);
+}
+
+// A book move's row of the search table: its score, then its line.
+static void book_print_variation(int score, const Line* pv)
+{
+	std::printf("book    %+02d                                          ", score);
+	line_print(pv, options.width - 54, " ", stdout);
+	std::putchar('\n');
 }
 
 // The search's budget: option `time` per move, or the mover's clock for
@@ -123,6 +133,40 @@ static void think(Play* play)
 	}
 }
 
+// The book's move when the book holds the position: no search at all.
+static bool book_move(Play* play, long long t0, Move* move)
+{
+	if (!options.book_usage || play->book == nullptr) return false;
+	*move = book_choose_move(play->book, &play->board, options.book_randomness);
+	if (move->x == NOMOVE) return false;
+	play_stop_pondering(play);
+	Result* r = &play->result;
+	r->depth = r->selectivity = 0;
+	r->score = move->score;
+	r->book_move = true;
+	r->time = real_clock() - t0;
+	r->n_nodes = 0;
+	r->move = move->x;
+	line_init(&r->pv, play->player);
+	book_main_line(play->book, &play->board, move->x, &r->pv);
+	if (options.verbose >= 1) {
+		if (options.info) {
+			std::fputs("\n[book move]\n", stderr);
+			book_print_lines(play->book, &play->board);
+			std::fputs("\n\n", stderr);
+		}
+		if (play->type == UI_XBOARD) {
+			if (play->search.observer) play->search.observer(r);
+		} else {
+			print_table_top(&play->search);
+			book_print_variation(r->score, &r->pv);
+			std::printf("%s\n", play->search.options.separator);
+			std::fflush(stdout);
+		}
+	}
+	return true;
+}
+
 void play_go(Play* play, bool update)
 {
 	if (play_is_game_over(play)) return;
@@ -142,6 +186,7 @@ void play_go(Play* play, bool update)
 			char text[4];
 			std::fprintf(stderr, "\n[Forced move %s]\n\n", move_to_string(move.x, play->player, text));
 		}
+	} else if (book_move(play, t0, &move)) {
 	} else {
 		if (play->state == PLAY_PONDERING && board_equal(&play->ponder.board, &play->board)) ponder_hit(play);
 		else think(play);
@@ -158,6 +203,30 @@ void play_go(Play* play, bool update)
 	if (update) play_update(play, &move);
 }
 
+// The book's moves come first, best first, each taken out of the moves
+// left to search; returns how many were given.
+static int play_book_hints(Play* play, int m)
+{
+	MoveList book_moves;
+	if (!options.book_usage || play->book == nullptr || !book_lookup_moves(play->book, &play->board, &book_moves)) return 0;
+	int given = 0;
+	for (const Move* b = book_moves.move[0].next; b && given < m; b = b->next, ++given) {
+		Line pv;
+		line_init(&pv, play->player);
+		book_main_line(play->book, &play->board, b->x, &pv);
+		movelist_exclude(&play->search.movelist, b->x);
+		if (play->type == UI_NBOARD) {
+			std::printf("book ");
+			line_print(&pv, 10, "", stdout);
+			std::printf(" %d %llu %d\n", b->score, book_child_lines(play->book, &play->board, b), play->book->options.level);
+		} else {
+			book_print_variation(b->score, &pv);
+		}
+	}
+	std::fflush(stdout);
+	return given;
+}
+
 void play_hint(Play* play, int n)
 {
 	if (play_is_game_over(play)) return;
@@ -171,6 +240,7 @@ void play_hint(Play* play, int n)
 	}
 	prepare_search(play);
 	int m = n < search->movelist.n_moves ? n : search->movelist.n_moves;
+	m -= play_book_hints(play, m);
 	if (options.info) std::fprintf(stderr, "<hint %d moves>\n", m);
 	for (; m > 0; --m) {
 		play_set_budget(play);

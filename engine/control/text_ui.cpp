@@ -1,6 +1,8 @@
 #include "engine/control/text_ui.h"
 
 #include "engine/board/move.h"
+#include "engine/book/book_commands.h"
+#include "engine/book/book_file.h"
 #include "engine/control/options.h"
 #include "engine/control/play_print.h"
 #include "engine/control/report.h"
@@ -12,6 +14,7 @@
 #include "engine/records/game_io.h"
 #include "engine/records/microbench.h"
 #include "engine/records/obf_tools.h"
+#include "engine/records/opening.h"
 #include "engine/records/seek.h"
 #include "engine/records/weval.h"
 #include "engine/records/wtest.h"
@@ -46,6 +49,9 @@ void text_ui_init(UI* ui)
 	play->search.id = 1;
 	play->search.observer = text_observer;
 	play->type = ui->type;
+	play->book = &ui->book;
+	ui->book.search = &play->search;
+	book_open(&ui->book, options.book_file);
 	ui->mode = options.mode;
 	if (options.ui_log_file && text_log == nullptr) text_log = std::fopen(options.ui_log_file, "w");
 	ui_printf_enable(true);
@@ -53,6 +59,8 @@ void text_ui_init(UI* ui)
 
 void text_ui_free(UI* ui)
 {
+	play_stop_pondering(&ui->play[0]);
+	book_close(&ui->book);
 	play_release(&ui->play[0]);
 	if (text_log) std::fclose(text_log);
 	text_log = nullptr;
@@ -96,7 +104,9 @@ static void play_sequence(Play* play, char* param)
 {
 	for (char* c = param; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
 	play_stop_pondering(play);
-	const char* s = param;
+	const char* line = opening_moves(param);
+	const char* s = line ? line : param;
+	const char* start = s;
 	while (!play_is_game_over(play)) {
 		Move move;
 		const char* next = parse_move(s, &play->board, &move);
@@ -104,6 +114,13 @@ static void play_sequence(Play* play, char* param)
 		play_update(play, &move);
 		s = next;
 	}
+	if (s == start && param[std::strspn(param, " \t")] != '\0') report_warning("Unknown opening or illegal move: \"%s\"\n", param);
+}
+
+static void print_opening(const Play* play, OpeningLanguage language)
+{
+	const char* name = opening_name(play, language);
+	std::printf("%s\n", name ? name : "?");
 }
 
 static void rotate(Play* play, const char* param)
@@ -267,6 +284,9 @@ bool text_ui_command(UI* ui, char* cmd, char* param)
 	else if (is(cmd, "debug-pv")) debug_pv(play, param);
 	else if (is(cmd, "options")) options_print(stdout);
 	else if (is(cmd, "resources")) resources();
+	else if (is(cmd, "opening")) print_opening(play, OPENING_ENGLISH);
+	else if (is(cmd, "ouverture")) print_opening(play, OPENING_FRENCH);
+	else if (is(cmd, "book", "b")) book_command(&ui->book, play, param);
 	else if (is(cmd, "base")) {
 		play_stop_pondering(play);
 		base_command(search, param);
@@ -283,6 +303,7 @@ static bool game_over(UI* ui, int* games_left, bool* prompt)
 {
 	Play* play = &ui->play[0];
 	*prompt = false;
+	if (options.auto_store) play_store(play);
 	if (options.auto_swap && ui->mode <= 1) ui->mode = ui->mode == 0 ? 1 : 0;
 	if (options.repeat != 0 && *games_left > 1) {
 		--*games_left;

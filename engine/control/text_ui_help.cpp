@@ -44,6 +44,8 @@ static const struct {
 	     "  r|redo              redo the last played move.\n"
 	     "  play <moves>        play a sequence of moves.\n"
 	     "  force <moves>       force to play an opening.\n"
+	     "  opening             name the opening of the game (English).\n"
+	     "  ouverture           name the opening of the game (French).\n"
 	     "  go                  ask vexo to play.\n"
 	     "  stop                stop vexo search.\n"
 	     "  hint [n]            ask vexo to search the first bestmoves.\n"

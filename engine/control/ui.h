@@ -2,6 +2,7 @@
 // the protocols.
 #pragma once
 
+#include "engine/book/book.h"
 #include "engine/control/event.h"
 #include "engine/control/play.h"
 
@@ -10,6 +11,7 @@
 
 struct UI {
 	Play play[2]; // the protocols use play[0]; a server client both
+	Book book;    // shared by both
 	int type;     // UIType
 	int mode;     // who the engine plays in the text protocol
 	Event event;

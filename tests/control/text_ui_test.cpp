@@ -284,7 +284,9 @@ TEST(TextUI, SavedGamesLoadBackInEveryFormat)
 		ASSERT_EQ(boards_of(loaded.out).size(), 2u) << ext;
 		// Undone moves are saved too: the loaded game is the whole record.
 		EXPECT_NE(boards_of(loaded.out)[1].find("ply  7 (54 empties)"), std::string::npos) << ext << boards_of(loaded.out)[1];
-		EXPECT_EQ(saved.err, "") << ext;
+		// Nothing but the start-up note that there is no book file here.
+		static const std::regex no_book("\nWARNING: no opening book: [^\n]*\n");
+		EXPECT_EQ(std::regex_replace(saved.err, no_book, ""), "") << ext;
 	}
 	const ProgramResult unknown = session("play f5\nsave " + dir + "/game.doc\n");
 	EXPECT_NE(unknown.err.find("\nWARNING: Unknown game format extension: .doc\n"), std::string::npos);

@@ -1,0 +1,127 @@
+#include "engine/book/book_commands.h"
+
+#include "engine/book/book_file.h"
+#include "engine/book/book_play.h"
+#include "engine/control/options.h"
+#include "engine/control/play.h"
+#include "engine/control/report.h"
+#include "engine/control/util.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+struct BookCall {
+	Book* book;
+	Play* play;
+	const char* param; // after the sub-command
+};
+
+// A file name parameter, the book file when it is missing.
+std::string file_or_default(const BookCall& c)
+{
+	char name[FILENAME_MAX];
+	name[0] = '\0';
+	parse_word(c.param, name, FILENAME_MAX - 1);
+	return *name ? name : c.book->file.empty() ? options.book_file : c.book->file;
+}
+
+// What every command that can break the tree's invariants ends with.
+void fix(Book* book)
+{
+	book_check_and_repair(book);
+	book_link_all(book);
+	book_run_negamax(book);
+	book_sort_links(book);
+}
+
+void book_new(const BookCall& c)
+{
+	int level = 21, depth = 24;
+	parse_int(parse_int(c.param, &level), &depth);
+	book_clear(c.book);
+	book_create(c.book, static_cast<int>(options_clamp(level, 0, 60, "level")), static_cast<int>(options_clamp(depth, 0, 60, "depth")));
+	c.book->refused = false;
+}
+
+void book_load_command(const BookCall& c)
+{
+	const std::string file = file_or_default(c);
+	book_clear(c.book);
+	const BookLoad loaded = book_load(c.book, file.c_str());
+	if (loaded == BOOK_MISSING) ERROR("book", "cannot open %s\n", file.c_str());
+	c.book->file = file;
+	c.book->refused = loaded != BOOK_LOADED;
+}
+
+void book_merge_command(const BookCall& c)
+{
+	const std::string file = file_or_default(c);
+	Book other{};
+	other.search = c.book->search;
+	if (book_load(&other, file.c_str()) == BOOK_LOADED) {
+		book_merge_from(c.book, &other);
+		report_warning("Book needs to be fixed before usage\n");
+	} else {
+		ERROR("book", "cannot merge %s\n", file.c_str());
+	}
+	book_clear(&other);
+}
+
+void book_import_command(const BookCall& c)
+{
+	const std::string file = file_or_default(c);
+	book_clear(c.book);
+	if (!book_import(c.book, file.c_str())) return;
+	book_link_all(c.book);
+	book_check_and_repair(c.book);
+	book_run_negamax(c.book);
+	book_sort_links(c.book);
+}
+
+void analyze(const BookCall& c)
+{
+	book_analyze(c.book, c.play, parse_int(c.param, c.play->i_game));
+}
+
+const struct {
+	const char* name;
+	void (*run)(const BookCall& c);
+} COMMANDS[] = {
+    {"new", book_new},
+    {"load", book_load_command},
+    {"merge", book_merge_command},
+    {"save", [](const BookCall& c) { book_save(c.book, file_or_default(c).c_str()); }},
+    {"import", book_import_command},
+    {"export", [](const BookCall& c) { book_export(c.book, file_or_default(c).c_str()); }},
+    {"on", [](const BookCall&) { options.book_usage = true; }},
+    {"off", [](const BookCall&) { options.book_usage = false; }},
+    {"randomness", [](const BookCall& c) { options.book_randomness = parse_int(c.param, 0); }},
+    {"show", [](const BookCall& c) { book_show_position(c.book, &c.play->board); }},
+    {"info", [](const BookCall& c) { book_print_info(c.book); }},
+    {"stats", [](const BookCall& c) { book_print_statistics(c.book); }},
+    {"a", analyze},
+    {"analyze", analyze},
+    {"analyse", analyze},
+    {"feed-hash", [](const BookCall& c) { book_feed_hash_tables(&c.play->board, c.book, &c.play->search, true); }},
+    {"fix", [](const BookCall& c) { fix(c.book); }},
+    {"store", [](const BookCall& c) { play_store(c.play); }},
+};
+
+} // namespace
+
+void book_command(Book* book, Play* play, const char* param)
+{
+	char name[32];
+	const char* rest = parse_skip_spaces(parse_word(param, name, 31));
+	for (char* s = name; *s; ++s) *s = static_cast<char>(std::tolower(static_cast<unsigned char>(*s)));
+	play_stop_pondering(play);
+	book->search = &play->search;
+	for (const auto& command : COMMANDS)
+		if (std::strcmp(name, command.name) == 0) {
+			command.run({book, play, rest});
+			return;
+		}
+	report_warning("Unknown book command: \"%s\"\n", param);
+}
