@@ -108,7 +108,7 @@ BookLoad book_load(Book* book, const char* path)
 		book->options.level = level;
 		book->options.n_empties = book_depth_of_level(level);
 		errno = 0;
-		ERROR("book", format, path, what);
+		report_error("book", "book_load", __LINE__, format, path, what);
 		return BOOK_REFUSED;
 	};
 	if (!r.has(8) || r.get(4) != MAGIC_1 || r.get(4) != MAGIC_2) return refuse("%s is not an vexo opening book\n%s");

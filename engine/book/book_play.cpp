@@ -150,7 +150,6 @@ void book_analyze(Book* book, const Play* play, int n)
 			if (alt.score > score) ui_printf("<- Vexo disagrees%s", alt.score - score > 4 ? " strongly" : "");
 		}
 		ui_printf("\n");
-		if (play->search.stop == STOP_USER) break;
 	}
 }
 
