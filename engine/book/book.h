@@ -24,15 +24,16 @@ inline constexpr std::uint32_t BOOK_SATURATED = 0xFFFFFFFFu;
 // A missing score or bound (-127 or +127).
 inline constexpr int BOOK_UNKNOWN = 127;
 
+// Ordered by size: 56 bytes a record, its links apart.
 struct Position {
-	Board board;  // canonical image
-	Link leaf;    // best move that is not a link; {-127, NOMOVE} when none
+	Board board; // canonical image
 	std::unique_ptr<Link[]> links;
 	std::uint32_t n_wins, n_draws, n_losses; // exact leaf outcomes below
 	std::uint32_t n_lines;                   // leaves below
 	struct {
 		std::int16_t value, lower, upper;
 	} score;
+	Link leaf; // best move that is not a link; {-127, NOMOVE} when none
 	std::uint8_t n_link;
 	std::uint8_t level; // of the leaf's search
 	bool done;          // visited by the current negamax pass
@@ -68,6 +69,7 @@ struct Book {
 };
 
 inline constexpr int BOOK_MIN_BUCKETS = 65536;
+static_assert(sizeof(Position) == 56);
 
 void book_init(Book* book);
 // The date of the last save: now.

@@ -38,10 +38,14 @@ void fix(Book* book)
 
 void book_new(const BookCall& c)
 {
-	int level = 21, depth = 24;
+	// The depth is the number of moves from the start down to which
+	// positions are kept.
+	int level = 21, depth = 36;
 	parse_int(parse_int(c.param, &level), &depth);
+	level = static_cast<int>(options_clamp(level, 0, 60, "level"));
+	depth = static_cast<int>(options_clamp(depth, 1, 61, "depth"));
 	book_clear(c.book);
-	book_create(c.book, static_cast<int>(options_clamp(level, 0, 60, "level")), static_cast<int>(options_clamp(depth, 0, 60, "depth")));
+	book_create(c.book, level, 61 - depth);
 	c.book->refused = false;
 }
 
