@@ -1,11 +1,14 @@
 // Latencies of the text protocol as a driving program sees them: start-up
-// to the first prompt, "go" at level 1 to the move, and a "stop" line to
-// the move of a two-thread search that would otherwise never end, and a
-// "quit" line to the end of the process during such a search.
+// to the first prompt, "go" at level 1 to the move (from a search, and in
+// a position a small book holds, played from the book and searched), and
+// a "stop" line to the move of a two-thread search that would otherwise
+// never end, and a "quit" line to the end of the process during such a
+// search.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -75,6 +78,23 @@ double ms_since(Clock::time_point t)
 	return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+// "go" at level 1 after f5d6, ten times, with the engine's extra
+// arguments.
+std::vector<double> go_after_f5d6(const std::vector<std::string>& args)
+{
+	std::vector<double> v;
+	for (int i = 0; i < 10; ++i) {
+		const Engine e = start(args);
+		wait_for(e, ">");
+		const auto t = Clock::now();
+		send(e, "play f5d6\ngo\n");
+		wait_for(e, "Vexo plays");
+		v.push_back(ms_since(t));
+		finish(e);
+	}
+	return v;
+}
+
 void report(const char* what, std::vector<double> v)
 {
 	std::sort(v.begin(), v.end());
@@ -124,8 +144,27 @@ int main(int argc, char** argv)
 		close(e.in);
 		close(e.out);
 	}
+	// A book holding the position after f5d6, built by the engine; the
+	// book file it works on is a temporary one too, since the engine saves
+	// its book there at the end.
+	char pattern[] = "/tmp/vexo-latency-XXXXXX";
+	if (mkdtemp(pattern) == nullptr) return 1;
+	const std::string dir = pattern, book = dir + "/b.dat", scratch = dir + "/scratch.dat";
+	const Engine builder = start({vexo, "-eval-file", weights, "-q", "-book-file", scratch});
+	send(builder, "book new 1 50\nplay f5d6c3\nbook store\nbook save " + book + "\nquit\n");
+	finish(builder);
+	if (access(book.c_str(), R_OK) != 0) std::fprintf(stderr, "the engine made no book: both f5d6 figures are searches\n");
+	const std::vector<std::string> with_book = {vexo, "-eval-file", weights, "-q", "-l", "1", "-book-file", book};
+	std::vector<std::string> without_book = with_book;
+	without_book.insert(without_book.end(), {"-book-usage", "off"});
+	const std::vector<double> from_book = go_after_f5d6(with_book), searched = go_after_f5d6(without_book);
+	for (const std::string& f : {book, scratch, scratch + ".store"}) std::remove(f.c_str());
+	rmdir(dir.c_str());
+
 	report("start-up to the first prompt", ready);
 	report("go to the move (level 1, after f5)", reply);
+	report("go to a book move (level 1, after f5d6)", from_book);
+	report("go to the move, book off (level 1, f5d6)", searched);
 	report("stop line to the move (2 tasks, level 60)", stop);
 	report("quit line to the end (2 tasks, level 60)", quit);
 }
