@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 120
 PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libtsan2 clang libclang-rt-14-dev man-db
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run install uninstall test fuzz-build fuzz sanitize bench eval clean
+.PHONY: deps build run install uninstall test fuzz-build fuzz sanitize bench eval book clean
 
 deps:
 	@missing=""; \
@@ -104,6 +104,20 @@ eval: build
 	$(call label_set,test,$(TEST_LABEL_EMPTIES))
 	$(LEARN) test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test-exact.bin 8 --seen $(LEARN_DIR)/train.bin $(LEARN_DIR)/selfplay.bin
 	cp $(LEARN_DIR)/eval.dat data/eval.dat
+
+# data/book.dat from the tournament games of ../shared (1977-2018) with the
+# engine's own book commands (tools/book/make_book.sh): a new book whose
+# leaves are searched at BOOK_LEVEL, every game added to move BOOK_DEPTH,
+# then deviate and enhance from the start for BOOK_GROW_MINUTES. Every step
+# leaves a saved book in BOOK_DIR and a run resumes where the last stopped;
+# run again (or with a larger depth) to grow the book.
+BOOK_DIR ?= /tmp/vexo-book
+BOOK_LEVEL ?= 16
+BOOK_DEPTH ?= 14
+BOOK_GROW_MINUTES ?= 30
+book: build
+	LEVEL=$(BOOK_LEVEL) DEPTH=$(BOOK_DEPTH) GROW_MINUTES=$(BOOK_GROW_MINUTES) \
+		tools/book/make_book.sh ./$(BUILD)/vexo $(WTHOR) $(BOOK_DIR) data/book.dat
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the threaded tests under ThreadSanitizer.

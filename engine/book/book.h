@@ -7,6 +7,7 @@
 #include "engine/board/move.h"
 #include "engine/board/random.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -66,6 +67,7 @@ struct Book {
 	Search* search;   // borrowed from the play controller
 	std::string file; // where the book was loaded from and is saved at the end
 	bool refused;     // that file could not be read: it is never written over unasked
+	std::atomic<bool> stop; // set from the input thread: long commands end early
 };
 
 inline constexpr int BOOK_MIN_BUCKETS = 65536;
@@ -94,6 +96,8 @@ void position_print_line(const Position* position, FILE* f);
 // A record of `board` with no leaf, no link and unknown scores.
 Position position_make(const Board* board, int level);
 
+// The board after a stored move (a square or PASS), seen by the opponent.
+Board book_board_after(const Board* board, int x);
 void book_insert_board(Book* book, const Board* board);
 void position_collect_links(Position* position, Book* book);
 void position_evaluate_leaf(Position* position, Book* book);
@@ -101,6 +105,8 @@ void position_normalise(Position* position);
 void book_link_all(Book* book);
 void book_clear_marks(Book* book);
 void book_run_negamax(Book* book);
+// Negamax of one record's subtree (marks cleared by the caller).
+int position_negamax(Position* position, Book* book);
 void book_sort_links(Book* book);
 void book_check_and_repair(Book* book);
 // The first fault of a record (an illegal or non-canonical board, a wrong

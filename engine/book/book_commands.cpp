@@ -1,11 +1,14 @@
 #include "engine/book/book_commands.h"
 
+#include "engine/book/book_build.h"
 #include "engine/book/book_file.h"
+#include "engine/book/book_games.h"
 #include "engine/book/book_play.h"
 #include "engine/control/options.h"
 #include "engine/control/play.h"
 #include "engine/control/report.h"
 #include "engine/control/util.h"
+#include "engine/records/game_base.h"
 
 #include <climits>
 #include <cstring>
@@ -34,6 +37,56 @@ void fix(Book* book)
 	book_link_all(book);
 	book_run_negamax(book);
 	book_sort_links(book);
+}
+
+// Two numbers with their defaults and bounds.
+void two_numbers(const char* param, int* a, int lower_a, int upper_a, const char* name_a, int* b, int lower_b, int upper_b, const char* name_b)
+{
+	parse_int(parse_int(param, a), b);
+	*a = static_cast<int>(options_clamp(*a, lower_a, upper_a, name_a));
+	*b = static_cast<int>(options_clamp(*b, lower_b, upper_b, name_b));
+}
+
+void book_add_command(const BookCall& c)
+{
+	GameBase games;
+	base_init(&games);
+	char name[FILENAME_MAX];
+	name[0] = '\0';
+	parse_word(c.param, name, FILENAME_MAX - 1);
+	if (base_load(&games, name)) book_add_games(c.book, &games);
+	else ERROR("book", "no game to add from %s\n", name);
+	base_free(&games);
+	fix(c.book);
+}
+
+void deviate(const BookCall& c)
+{
+	int r = 2, a = 4;
+	two_numbers(c.param, &r, -129, 129, "relative error", &a, 0, 65, "absolute error");
+	book_deviate(c.book, &c.play->board, r, a);
+}
+
+void enhance(const BookCall& c)
+{
+	int m = 2, e = 4;
+	two_numbers(c.param, &m, 0, 129, "midgame error", &e, 0, 129, "endcut error");
+	book_enhance(c.book, &c.play->board, m, e);
+}
+
+void problem(const BookCall& c)
+{
+	int e = 24, n = 10;
+	two_numbers(c.param, &e, 0, 60, "number of empties", &n, 1, 1000000, "number of positions");
+	book_extract_problems(c.book, e, n);
+}
+
+std::string file_parameter(const BookCall& c)
+{
+	char name[FILENAME_MAX];
+	name[0] = '\0';
+	parse_word(c.param, name, FILENAME_MAX - 1);
+	return name;
 }
 
 void book_new(const BookCall& c)
@@ -111,6 +164,33 @@ const struct {
     {"feed-hash", [](const BookCall& c) { book_feed_hash_tables(&c.play->board, c.book, &c.play->search, true); }},
     {"fix", [](const BookCall& c) { fix(c.book); }},
     {"store", [](const BookCall& c) { play_store(c.play); }},
+    {"open", book_load_command},
+    {"depth", [](const BookCall& c) { c.book->options.n_empties = 61 - static_cast<int>(options_clamp(parse_int(c.param, 36), 1, 61, "depth")); }},
+    {"negamax",
+     [](const BookCall& c) {
+	     book_run_negamax(c.book);
+	     book_sort_links(c.book);
+     }},
+    {"correct",
+     [](const BookCall& c) {
+	     book_correct(c.book);
+	     fix(c.book);
+     }},
+    {"prune", [](const BookCall& c) { book_prune(c.book); }},
+    {"subtree", [](const BookCall& c) { book_subtree(c.book, &c.play->board); }},
+    {"verbose", [](const BookCall& c) { c.book->options.verbosity = parse_int(c.param, c.book->options.verbosity); }},
+    {"add", book_add_command},
+    {"check", [](const BookCall& c) { book_check_games(c.book, file_parameter(c).c_str()); }},
+    {"problem", problem},
+    {"extract", [](const BookCall& c) { book_extract_games(c.book, file_parameter(c).c_str()); }},
+    {"deviate", deviate},
+    {"enhance", enhance},
+    {"fill",
+     [](const BookCall& c) {
+	     book_fill(c.book, static_cast<int>(options_clamp(parse_int(c.param, 1), 1, 61, "fill depth")));
+     }},
+    {"play", [](const BookCall& c) { book_play(c.book); }},
+    {"deepen", [](const BookCall& c) { book_deepen(c.book); }},
 };
 
 } // namespace
@@ -127,5 +207,5 @@ void book_command(Book* book, Play* play, const char* param)
 			command.run({book, play, rest});
 			return;
 		}
-	report_warning("Unknown book command: \"%s\"\n", param);
+	report_warning("Unknown book command: \"%s %s\"\n", name, rest);
 }

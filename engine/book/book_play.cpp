@@ -28,33 +28,21 @@ Move book_choose_move(Book* book, const Board* board, int randomness)
 	return chosen;
 }
 
-static void play_any(Board* board, const Move* move)
-{
-	if (move->x == PASS) board_pass(board);
-	else board_play(board, move);
-}
-
 void book_main_line(Book* book, const Board* board, int first, Line* line)
 {
-	Board b = *board;
-	Move move;
-	if (first == PASS) move = {0, PASS, 0, 0, nullptr};
-	else board_get_move(&b, first, &move);
 	line_push(line, first);
-	play_any(&b, &move);
+	Board b = book_board_after(board, first);
 	while (line->n_moves < GAME_SIZE && book_find_position(book, &b) && !board_is_game_over(&b)) {
-		move = book_choose_move(book, &b, 0);
+		const Move move = book_choose_move(book, &b, 0);
 		if (move.x == NOMOVE) break;
 		line_push(line, move.x);
-		play_any(&b, &move);
+		b = book_board_after(&b, move.x);
 	}
 }
 
 static Board child_of(const Board* board, const Move* move)
 {
-	Board next = *board;
-	play_any(&next, move);
-	return next;
+	return book_board_after(board, move->x);
 }
 
 BookLines book_count_lines(const Book* book, const Board* board)

@@ -16,8 +16,7 @@ static int colour_to_move(const Board* board)
 	return board_count_empties(board) % 2 == 0 ? BLACK : WHITE;
 }
 
-// The child of a stored move: the board after it, seen by the opponent.
-static Board book_child(const Board* board, int x)
+Board book_board_after(const Board* board, int x)
 {
 	Board next = *board;
 	if (x == PASS) board_pass(&next);
@@ -48,7 +47,7 @@ void position_collect_links(Position* position, Book* book)
 {
 	const Board* board = &position->board;
 	const auto link = [&](int x) {
-		const Board child = book_child(board, x);
+		const Board child = book_board_after(board, x);
 		if (const Position* c = book_find_position(book, &child)) {
 			if (position_add_link(position, {static_cast<signed char>(-c->score.value), static_cast<unsigned char>(x)}))
 				++book->stats.n_links;
@@ -131,7 +130,7 @@ static std::uint32_t saturate(std::uint64_t n)
 	return n > BOOK_SATURATED ? BOOK_SATURATED : static_cast<std::uint32_t>(n);
 }
 
-static int position_negamax(Position* position, Book* book)
+int position_negamax(Position* position, Book* book)
 {
 	if (position->done) return position->score.value;
 	position->done = true;
@@ -157,7 +156,7 @@ static int position_negamax(Position* position, Book* book)
 	}
 	for (int i = 0; i < position->n_link; ++i) {
 		Link& link = position->links[i];
-		const Board next = book_child(&position->board, link.move);
+		const Board next = book_board_after(&position->board, link.move);
 		Position* child = book_find_position(book, &next);
 		if (child == nullptr) continue; // a broken link: repair drops it
 		const int v = -position_negamax(child, book);

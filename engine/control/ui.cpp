@@ -72,6 +72,7 @@ void ui_read_input(UI* ui)
 				}
 				ui_stop_search(&ui->play[0]);
 				if (ui->type == UI_GGS) ui_stop_search(&ui->play[1]);
+				ui->book.stop = true;
 				if (quit) event->loop = false;
 			} else if ((ui->type == UI_NBOARD && std::strcmp(word, "ping") == 0) || (ui->type == UI_XBOARD && std::strcmp(word, "?") == 0)) {
 				ui_stop_search(&ui->play[0]);
