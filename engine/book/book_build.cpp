@@ -220,7 +220,8 @@ void fill_from(Book* book, Board* line, int n, int depth, int* shown)
 
 std::string book_side_file(const Book* book, const char* suffix)
 {
-	return (book->file.empty() ? std::string(options.book_file) : book->file) + suffix;
+	const char* file = book->file.empty() ? options.book_file : book->file.c_str();
+	return std::string(file ? file : "book.dat") + suffix;
 }
 
 void book_deviate(Book* book, const Board* board, int r, int a)

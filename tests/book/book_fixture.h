@@ -19,8 +19,8 @@ protected:
 	void SetUp() override
 	{
 		search_init(&search);
-		fresh(&book);
 		dir = make_temp_directory();
+		fresh(&book);
 	}
 	void TearDown() override
 	{
@@ -34,6 +34,7 @@ protected:
 		b->options.level = 2;
 		b->options.n_empties = n_empties;
 		b->search = &search;
+		b->file = dir + "/book.dat"; // where side files go
 	}
 	// The positions of a move text, from the end back as a stored game,
 	// then the book linked and negamaxed.
