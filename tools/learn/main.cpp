@@ -15,7 +15,8 @@
 //                                                       error by empty squares (of the positions
 //                                                       the fit did not see); with a depth, of
 //                                                       that search at 24 empties
-//   vexo-learn match <a.dat> <b.dat> [level] [openings] a against b, both colours
+//   vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--plies <min>-<max>]
+//                                                       a (with a book) against b, both colours
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
 #include "engine/eval/eval.h"
@@ -58,7 +59,7 @@ int print_usage()
 	                     "       vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...\n"
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
 	                     "       vexo-learn test <eval.dat> <positions.bin> [depth] [--seen <positions.bin>...]\n"
-	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings]\n");
+	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--plies <min>-<max>]\n");
 	return 2;
 }
 
@@ -268,18 +269,31 @@ int test(int argc, char** argv)
 	return 0;
 }
 
+// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--plies <min>-<max>]
 int match(int argc, char** argv)
 {
-	const int level = argc > 4 ? std::atoi(argv[4]) : 4;
-	const int n = argc > 5 ? std::atoi(argv[5]) : 100;
+	MatchPlayer a = {argv[2], ""}, b = {argv[3], ""};
+	int level = 4, n = 100, min_plies = 8, max_plies = 8;
+	for (int i = 4, k = 0; i < argc; ++i) {
+		if (std::strcmp(argv[i], "--book-a") == 0 && i + 1 < argc) a.book = argv[++i];
+		else if (std::strcmp(argv[i], "--plies") == 0 && i + 1 < argc) {
+			if (std::sscanf(argv[++i], "%d-%d", &min_plies, &max_plies) != 2 || min_plies < 0 || max_plies < min_plies || max_plies > 20) {
+				std::fprintf(stderr, "vexo-learn: --plies wants <min>-<max>, as 2-4\n");
+				return 1;
+			}
+		} else (k++ == 0 ? level : n) = std::atoi(argv[i]);
+	}
+	// Random openings of one length, or every distinct one of a range.
+	const std::vector<Board> starts = min_plies == max_plies ? match_random_openings(n, min_plies) : match_all_openings(min_plies, max_plies);
 	const auto t = std::chrono::steady_clock::now();
 	MatchResult r;
-	if (!eval_match(argv[2], argv[3], level, n, 8, &r)) {
-		std::fprintf(stderr, "vexo-learn: cannot load the weight files\n");
+	if (!engine_match(a, b, level, starts, &r)) {
+		std::fprintf(stderr, "vexo-learn: cannot load the weight or book files\n");
 		return 1;
 	}
-	std::printf("%s against %s at level %d: %d games, +%d -%d =%d, %.1f %% of the points (%.0f s)\n", argv[2], argv[3], level, r.games(),
-	            r.wins, r.losses, r.draws, 100.0 * r.points() / r.games(), seconds_since(t));
+	std::printf("%s%s%s against %s at level %d: %d games, +%d -%d =%d, %.1f %% of the points, %.2f book moves a game (%.0f s)\n",
+	            argv[2], a.book.empty() ? "" : " with ", a.book.c_str(), argv[3], level, r.games(), r.wins, r.losses, r.draws,
+	            100.0 * r.points() / r.games(), static_cast<double>(r.book_moves) / r.games(), seconds_since(t));
 	return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/board/get_moves.h"
 #include "engine/board/random.h"
+#include "engine/book/book_file.h"
+#include "engine/book/book_play.h"
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
 #include "tools/learn/engine_setup.h"
@@ -12,10 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-// Distinct openings (up to symmetry) of random moves from the start.
-std::vector<Board> openings(int n, int plies)
+std::vector<Board> match_random_openings(int n, int plies)
 {
 	Random r;
 	random_seed(&r, 2026);
@@ -37,9 +36,33 @@ std::vector<Board> openings(int n, int plies)
 	return out;
 }
 
-// The final disc difference for the side to move at `start` (black after
-// an even number of plies), the first table playing that side.
-int play_game(Board board, Search* searcher[2], EvalWeightTable* table[2], int level)
+namespace {
+
+void all_openings(const Board& b, int ply, int min_plies, int max_plies, std::set<std::pair<u64, u64>>& seen, std::vector<Board>& out)
+{
+	Board u;
+	board_unique(&b, &u);
+	if (ply >= min_plies && seen.insert({u.player, u.opponent}).second) out.push_back(b);
+	if (ply == max_plies) return;
+	for (u64 moves = get_moves(b.player, b.opponent); moves; moves &= moves - 1) {
+		Move m;
+		Board next = b;
+		board_get_move(&b, first_bit(moves), &m);
+		board_play(&next, &m);
+		all_openings(next, ply + 1, min_plies, max_plies, seen, out);
+	}
+}
+
+struct Engine {
+	Search search;
+	EvalWeightTable* table;
+	Book book;
+	bool has_book;
+};
+
+// The final disc difference for the side to move at `start`, the first
+// engine playing that side.
+int play_game(Board board, Engine* engine[2], int level, int* book_moves)
 {
 	int side = 0; // index of the engine to move; 0 moves first
 	while (!board_is_game_over(&board)) {
@@ -48,14 +71,20 @@ int play_game(Board board, Search* searcher[2], EvalWeightTable* table[2], int l
 			side = !side;
 			continue;
 		}
-		Search* s = searcher[side];
-		eval_weight_table = table[side];
-		search_set_board(s, &board, side == 0 ? BLACK : WHITE);
-		search_set_level(s, level, s->n_empties);
-		s->options.verbosity = 0;
-		search_go(s);
-		Move m;
-		board_get_move(&board, s->result->move, &m);
+		Engine* e = engine[side];
+		Move m = {0, NOMOVE, 0, 0, nullptr};
+		if (e->has_book) m = book_choose_move(&e->book, &board, 0);
+		if (m.x != NOMOVE) {
+			++*book_moves;
+		} else {
+			Search* s = &e->search;
+			eval_weight_table = e->table;
+			search_set_board(s, &board, side == 0 ? BLACK : WHITE);
+			search_set_level(s, level, s->n_empties);
+			s->options.verbosity = 0;
+			search_go(s);
+			board_get_move(&board, s->result->move, &m);
+		}
 		board_play(&board, &m);
 		side = !side;
 	}
@@ -63,40 +92,59 @@ int play_game(Board board, Search* searcher[2], EvalWeightTable* table[2], int l
 	return side == 0 ? diff : -diff;
 }
 
+bool engine_open(Engine* e, const MatchPlayer& player)
+{
+	std::uint32_t version[3];
+	e->table = nullptr;
+	if (eval_load(player.eval.c_str(), &e->table, version) != EVAL_LOADED) return false;
+	search_init(&e->search);
+	e->book.search = &e->search;
+	e->has_book = !player.book.empty();
+	if (e->has_book && book_load(&e->book, player.book.c_str()) != BOOK_LOADED) return false;
+	return true;
+}
+
+void engine_close(Engine* e)
+{
+	if (e->table) search_release(&e->search);
+	book_clear(&e->book);
+	std::free(e->table);
+}
+
 } // namespace
 
-bool eval_match(const std::string& eval_a, const std::string& eval_b, int level, int n_openings, int plies, MatchResult* result)
+std::vector<Board> match_all_openings(int min_plies, int max_plies)
 {
-	EvalWeightTable* table[2] = {nullptr, nullptr};
-	std::uint32_t version[3];
-	if (eval_load(eval_a.c_str(), &table[0], version) != EVAL_LOADED || eval_load(eval_b.c_str(), &table[1], version) != EVAL_LOADED) {
-		std::free(table[0]);
-		return false;
-	}
+	Board start;
+	board_init(&start);
+	std::set<std::pair<u64, u64>> seen;
+	std::vector<Board> out;
+	all_openings(start, 0, min_plies, max_plies, seen, out);
+	return out;
+}
+
+bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, const std::vector<Board>& starts, MatchResult* result)
+{
 	EvalWeightTable* saved = eval_weight_table;
 	learn_engine_setup(18);
-	Search a, b;
-	search_init(&a);
-	search_init(&b);
-	*result = {0, 0, 0};
-	for (const Board& start : openings(n_openings, plies)) {
+	Engine engines[2] = {};
+	const bool opened = engine_open(&engines[0], a) && engine_open(&engines[1], b);
+	*result = {0, 0, 0, 0};
+	for (const Board& start : opened ? starts : std::vector<Board>()) {
 		for (int first = 0; first < 2; ++first) {
 			// `first` says which engine moves first from the opening.
-			Search* searcher[2] = {first == 0 ? &a : &b, first == 0 ? &b : &a};
-			EvalWeightTable* t[2] = {table[first], table[!first]};
-			search_wipe_tables(&a);
-			search_wipe_tables(&b);
-			const int diff = play_game(start, searcher, t, level) * (first == 0 ? 1 : -1);
+			Engine* order[2] = {&engines[first], &engines[!first]};
+			search_wipe_tables(&engines[0].search);
+			search_wipe_tables(&engines[1].search);
+			const int diff = play_game(start, order, level, &result->book_moves) * (first == 0 ? 1 : -1);
 			diff > 0 ? ++result->wins : diff < 0 ? ++result->losses : ++result->draws;
 		}
 		std::fprintf(stderr, "%d games: %+d -%d =%d (%.1f %%)\r", result->games(), result->wins, result->losses, result->draws,
 		             100.0 * result->points() / result->games());
 	}
 	std::fputc('\n', stderr);
-	search_release(&a);
-	search_release(&b);
+	engine_close(&engines[0]);
+	engine_close(&engines[1]);
 	eval_weight_table = saved;
-	std::free(table[0]);
-	std::free(table[1]);
-	return true;
+	return opened;
 }

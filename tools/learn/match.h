@@ -1,15 +1,29 @@
-// A match between two weight files: the engine with each, from the same
-// openings with both colours, at one level.
+// A match between two engines that differ in their weight files or in
+// having an opening book: from the same openings with both colours, at one
+// level.
 #pragma once
 
+#include "engine/board/board.h"
+
 #include <string>
+#include <vector>
 
 struct MatchResult {
-	int wins, draws, losses; // of the first file
+	int wins, draws, losses; // of the first engine
+	int book_moves;          // played from the book, by either engine
 	double points() const { return wins + 0.5 * draws; }
 	int games() const { return wins + draws + losses; }
 };
 
-// `n_openings` distinct openings of `plies` random moves, two games each;
-// false when a file cannot be loaded.
-bool eval_match(const std::string& eval_a, const std::string& eval_b, int level, int n_openings, int plies, MatchResult* result);
+struct MatchPlayer {
+	std::string eval; // weight file
+	std::string book; // opening book file; none when empty
+};
+
+// `n` distinct openings (up to symmetry) of `plies` random moves.
+std::vector<Board> match_random_openings(int n, int plies);
+// Every distinct opening (up to symmetry) of `min_plies` to `max_plies`
+// moves from the start.
+std::vector<Board> match_all_openings(int min_plies, int max_plies);
+// Two games from each start; false when a file cannot be loaded.
+bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, const std::vector<Board>& starts, MatchResult* result);
