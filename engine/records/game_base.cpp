@@ -66,15 +66,17 @@ static bool load_wthor(GameBase* base, const char* path)
 	WThorBase w;
 	wthor_init(&w);
 	wthor_load(&w, path);
+	int cut = 0;
 	for (int i = 0; i < w.n_games; ++i) {
 		Game game;
 		const WThorGame& g = w.game[i];
-		wthor_to_game(&g, &game);
+		cut += !wthor_to_game(&g, &game);
 		if (g.black < w.n_players) game_set_name(&game, BLACK, w.player[g.black]);
 		if (g.white < w.n_players) game_set_name(&game, WHITE, w.player[g.white]);
 		game.date.year = static_cast<std::int16_t>(w.header.game_year);
 		if (!base_append(base, &game)) break;
 	}
+	if (cut) report_warning("%d game%s of %s stop%s at an illegal move\n", cut, cut > 1 ? "s" : "", path, cut > 1 ? "" : "s");
 	wthor_free(&w);
 	return base->n_games > 0;
 }

@@ -153,11 +153,16 @@ bool wthor_load(WThorBase* base, const char* path)
 	if (ok && base->header.board_size == 0) base->header.board_size = 8;
 	ok = ok && base->header.board_size == 8;
 	if (ok) {
-		const unsigned long announced = base->header.n_games;
-		if (announced * sizeof(WThorGame) > static_cast<unsigned long>(bytes_left(f))) {
-			report_warning("Error while reading %s\n", path);
+		// A file cut short keeps the games it holds whole: a failure is
+		// still reported, but what can be read is not lost.
+		unsigned long announced = base->header.n_games;
+		const unsigned long held = static_cast<unsigned long>(bytes_left(f)) / sizeof(WThorGame);
+		if (announced > held) {
+			report_warning("Error while reading %s: %lu of the %lu games announced are there\n", path, held, announced);
+			announced = held;
 			ok = false;
-		} else if ((base->game = static_cast<WThorGame*>(std::malloc((announced ? announced : 1) * sizeof(WThorGame)))) == nullptr) {
+		}
+		if ((base->game = static_cast<WThorGame*>(std::malloc((announced ? announced : 1) * sizeof(WThorGame)))) == nullptr) {
 			report_warning("Cannot allocate whor games\n");
 			ok = false;
 		} else if (std::fread(base->game, sizeof(WThorGame), announced, f) != announced) {
@@ -243,17 +248,18 @@ int wthor_replay(const WThorGame* game, int empties, Board* board, int* player)
 	return n;
 }
 
-void wthor_to_game(const WThorGame* wthor, Game* game)
+bool wthor_to_game(const WThorGame* wthor, Game* game)
 {
 	game_init(game);
 	Board b = game->initial_board;
 	for (int ply = 0; ply < 60 && wthor->move[ply]; ++ply) {
 		const int code = wthor->move[ply];
-		if (code < 11 || code > 88 || code % 10 < 1 || code % 10 > 8) break;
+		if (code < 11 || code > 88 || code % 10 < 1 || code % 10 > 8) return false;
 		const int x = wthor_square(code);
-		if (!board_apply_game_move(&b, x)) break;
+		if (!board_apply_game_move(&b, x)) return false;
 		game_set_move(game, ply, x);
 	}
+	return true;
 }
 
 int wthor_player_index(WThorBase* base, const char* name)

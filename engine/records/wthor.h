@@ -49,7 +49,8 @@ void wthor_free(WThorBase* base);
 // is seen from the side to move, whose colour is *player. The number of
 // moves played.
 int wthor_replay(const WThorGame* game, int empties, Board* board, int* player);
-void wthor_to_game(const WThorGame* wthor, Game* game);
+// The game up to its first illegal move; false when it had one.
+bool wthor_to_game(const WThorGame* wthor, Game* game);
 int wthor_player_index(WThorBase* base, const char* name);
 void wthor_from_game(WThorBase* base, const Game* game, WThorGame* wthor);
 void wthor_print_game(const WThorBase* base, int index, FILE* f);

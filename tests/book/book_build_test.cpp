@@ -140,6 +140,39 @@ TEST_F(BookBuild, AddedGamesAreInTheBookToItsDepthAndCheckFindsThemAll)
 	book_clear(&added);
 }
 
+TEST_F(BookBuild, AddingBadFilesKeepsTheLegalGamesAndLosesNothing)
+{
+	const std::string file = dir + "/book.dat";
+	ASSERT_TRUE(book_save(&book, file.c_str()));
+	const int before = book.n_nodes;
+	std::ofstream(dir + "/garbage.wtb", std::ios::binary) << std::string("\x01\x02\x03garbage that is no database at all", 40);
+	{
+		// A database header that promises ten games and holds a legal one,
+		// one with an illegal move, and half of a third. Moves are written
+		// 10 x row + column.
+		std::string wtb(16 + 68 * 2 + 30, '\0');
+		wtb[4] = 10;
+		wtb[12] = 8;
+		const int legal[] = {56, 66, 65, 46, 34, 63}, illegal[] = {56, 64, 11};
+		for (int i = 0; i < 6; ++i) wtb[16 + 8 + i] = static_cast<char>(legal[i]);
+		for (int i = 0; i < 3; ++i) wtb[16 + 68 + 8 + i] = static_cast<char>(illegal[i]);
+		std::ofstream(dir + "/cut.wtb", std::ios::binary) << wtb;
+	}
+	const std::vector<std::string> args = {"-eval-file", VEXO_DATA_DIR "/eval.dat", "-book-file", file, "-n", "1", "-q"};
+	const ProgramResult r = run_session(
+	    VEXO_PROGRAM, args, {{0, "book add " + dir + "/garbage.wtb\nbook add " + dir + "/cut.wtb\nbook info\nquit\n"}});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.err.find("2 of the 10 games announced are there"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("1 game of " + dir + "/cut.wtb stops at an illegal move"), std::string::npos) << r.err;
+	Book saved{};
+	ASSERT_EQ(book_load(&saved, file.c_str()), BOOK_LOADED);
+	EXPECT_GT(saved.n_nodes, before) << "the legal games were added";
+	book_for_each(&book, [&](const Position& p) { EXPECT_NE(book_find_position(&saved, &p.board), nullptr) << "nothing lost"; });
+	const Board legal = after("f5f6e6f4d3c6");
+	EXPECT_NE(book_find_position(&saved, &legal), nullptr);
+	book_clear(&saved);
+}
+
 // Through the program: "stop" ends a long command, and the book it leaves
 // is sound and saved.
 TEST_F(BookBuild, StopEndsALongCommandWithASoundSavedBook)

@@ -87,7 +87,10 @@ TEST(WThor, ShortAndBrokenFilesAreReported)
 	std::string file = std::string("\x14\x1a\x0c\x0c\x03\x00\x00\x00\x00\x00\xea\x07\x08\x00\x16\x00", 16) + std::string(68, '\0');
 	std::ofstream(dir + "/short.wtb", std::ios::binary) << file;
 	std::string err = capture_stderr([&] { EXPECT_FALSE(wthor_load(&base, (dir + "/short.wtb").c_str())); });
-	EXPECT_NE(err.find("Error while reading"), std::string::npos) << err;
+	EXPECT_NE(err.find("Error while reading " + dir + "/short.wtb: 1 of the 3 games announced are there"), std::string::npos) << err;
+	EXPECT_EQ(base.n_games, 1) << "the whole game is kept";
+	wthor_free(&base);
+	wthor_init(&base);
 	std::ofstream(dir + "/header.wtb", std::ios::binary) << file.substr(0, 9);
 	err = capture_stderr([&] { EXPECT_FALSE(wthor_load(&base, (dir + "/header.wtb").c_str())); });
 	EXPECT_NE(err.find("Cannot read wthor header (r = 5)"), std::string::npos) << err;
