@@ -10,10 +10,12 @@ namespace {
 
 const std::string PROGRAM = VEXO_PROGRAM;
 const std::string WEIGHTS = VEXO_DATA_DIR "/eval.dat";
+// Every session below searches: the shipped book (read with the weights
+// from data/) is kept out of its moves.
 
 ProgramResult session(const std::string& input, std::vector<std::string> args = {})
 {
-	args.insert(args.end(), {"-eval-file", WEIGHTS, "-n", "1"});
+	args.insert(args.end(), {"-eval-file", WEIGHTS, "-book-usage", "off", "-n", "1"});
 	return run_session(PROGRAM, args, {{0, input}});
 }
 
@@ -103,7 +105,7 @@ TEST(TextUI, FullGamesInModeTwoRepeatThenQuit)
 TEST(TextUI, ModeZeroAnswersAtOnceAndPonders)
 {
 	// The engine moves only while no line waits: the end of input comes later.
-	const ProgramResult r = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "2", "-mode", "0", "-ponder", "on", "-info"},
+	const ProgramResult r = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-book-usage", "off", "-l", "2", "-mode", "0", "-ponder", "on", "-info"},
 	                                    {{0, "f5\n"}, {0, "", "Vexo plays"}});
 	EXPECT_EQ(r.status, 0);
 	const size_t you = r.out.find("\nYou play F5\n");
@@ -117,7 +119,7 @@ TEST(TextUI, ModeZeroAnswersAtOnceAndPonders)
 
 TEST(TextUI, ForcedOpeningWhenTheEnginePlaysBlack)
 {
-	const ProgramResult r = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "2", "-mode", "1", "-info"}, {{0, "", "Vexo plays"}});
+	const ProgramResult r = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-book-usage", "off", "-l", "2", "-mode", "1", "-info"}, {{0, "", "Vexo plays"}});
 	EXPECT_NE(r.err.find("[Forced move F5]"), std::string::npos) << r.err;
 	ASSERT_FALSE(engine_moves(r.out).empty());
 	EXPECT_EQ(engine_moves(r.out)[0], "F5");
@@ -127,7 +129,7 @@ TEST(TextUI, UndoTakesBackTwoPliesAgainstTheEngineAndOneOtherwise)
 {
 	const auto last_board = [](const ProgramResult& r) { return boards_of(r.out).back(); };
 	const ProgramResult mode0 =
-	    run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "2", "-mode", "0"}, {{0, "f5\n"}, {0, "undo\n", "Vexo plays"}});
+	    run_session(PROGRAM, {"-eval-file", WEIGHTS, "-book-usage", "off", "-l", "2", "-mode", "0"}, {{0, "f5\n"}, {0, "undo\n", "Vexo plays"}});
 	ASSERT_EQ(engine_moves(mode0.out).size(), 1u);
 	EXPECT_EQ(last_board(mode0), START_DISPLAY);
 	const ProgramResult mode3 = session("f5\nd6\nundo\n", {"-mode", "3"});
@@ -141,7 +143,7 @@ TEST(TextUI, StopReturnsTheMoveAtOnce)
 	// A level-60 search after the opening move (past the forced line) would
 	// never end on its own.
 	const ProgramResult r =
-	    run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "60", "-n", "2"}, {{0, "play f5\ngo\n"}, {500, "stop\n", " depth|score|"}}, 60);
+	    run_session(PROGRAM, {"-eval-file", WEIGHTS, "-book-usage", "off", "-l", "60", "-n", "2"}, {{0, "play f5\ngo\n"}, {500, "stop\n", " depth|score|"}}, 60);
 	EXPECT_EQ(r.status, 0) << "stopped and ended at the end of input";
 	ASSERT_EQ(engine_moves(r.out).size(), 1u) << r.out;
 	const std::string move = engine_moves(r.out)[0];
@@ -176,14 +178,14 @@ TEST(TextUI, QuitDuringASearchEndsTheProgram)
 	// A level-60 search after f5 would not end on its own: the program can
 	// only end if the quit line stopped it.
 	const ProgramResult r =
-	    run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "60", "-n", "2"}, {{0, "play f5\ngo\n"}, {300, "quit\n", " depth|score|"}}, 60);
+	    run_session(PROGRAM, {"-eval-file", WEIGHTS, "-book-usage", "off", "-l", "60", "-n", "2"}, {{0, "play f5\ngo\n"}, {300, "quit\n", " depth|score|"}}, 60);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(engine_moves(r.out).size(), 1u) << r.out;
 }
 
 TEST(TextUI, EndOfInputStopsPonderingAndEnds)
 {
-	const ProgramResult r = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-l", "40", "-mode", "0", "-ponder", "on", "-move-time", "1"},
+	const ProgramResult r = run_session(PROGRAM, {"-eval-file", WEIGHTS, "-book-usage", "off", "-l", "40", "-mode", "0", "-ponder", "on", "-move-time", "1"},
 	                                    {{0, "f5\n"}, {500, "", "Vexo plays"}}, 60);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(engine_moves(r.out).size(), 1u);
