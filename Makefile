@@ -112,9 +112,9 @@ eval: build
 # leaves a saved book in BOOK_DIR and a run resumes where the last stopped;
 # run again (or with a larger depth) to grow the book.
 BOOK_DIR ?= /tmp/vexo-book
-BOOK_LEVEL ?= 16
+BOOK_LEVEL ?= 14
 BOOK_DEPTH ?= 14
-BOOK_GROW_MINUTES ?= 30
+BOOK_GROW_MINUTES ?= 20
 book: build
 	LEVEL=$(BOOK_LEVEL) DEPTH=$(BOOK_DEPTH) GROW_MINUTES=$(BOOK_GROW_MINUTES) \
 		tools/book/make_book.sh ./$(BUILD)/vexo $(WTHOR) $(BOOK_DIR) data/book.dat

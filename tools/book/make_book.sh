@@ -11,7 +11,7 @@
 # Usage: make_book.sh <vexo> <wthor folder> <work folder> <out>
 set -euo pipefail
 vexo=$1 wthor=$2 work=$3 out=$4
-LEVEL=${LEVEL:-16} DEPTH=${DEPTH:-14} GROW_MINUTES=${GROW_MINUTES:-120} TASKS=${TASKS:-2}
+LEVEL=${LEVEL:-14} DEPTH=${DEPTH:-14} GROW_MINUTES=${GROW_MINUTES:-20} TASKS=${TASKS:-2}
 DEVIATE=${DEVIATE:-"4 8"} ENHANCE=${ENHANCE:-"2 4"}
 book=$work/book.dat
 mkdir -p "$work/done"
