@@ -194,6 +194,22 @@ TEST_F(BookBuild, StopEndsALongCommandWithASoundSavedBook)
 	book_clear(&saved);
 }
 
+TEST_F(BookBuild, AKilledLongCommandLeavesTheLastSavedBook)
+{
+	const std::string file = dir + "/book.dat";
+	ASSERT_TRUE(book_save(&book, file.c_str()));
+	const std::string before = read_file(file);
+	const std::vector<std::string> args = {"-eval-file", VEXO_DATA_DIR "/eval.dat", "-book-file", file, "-n", "1", "-q", "-l", "8"};
+	// Killed by the time-out while it deviates: nothing was saved since.
+	const ProgramResult r = run_session(VEXO_PROGRAM, args, {{0, "book depth 40\nbook deviate 30 60\n"}, {0, "", "Book deviate"}}, 1);
+	EXPECT_EQ(r.status, -1) << "killed";
+	EXPECT_EQ(read_file(file), before);
+	Book saved{};
+	EXPECT_EQ(book_load(&saved, file.c_str()), BOOK_LOADED);
+	EXPECT_EQ(saved.n_nodes, book.n_nodes);
+	book_clear(&saved);
+}
+
 TEST(BookStore, AnEmptyGameAddsTheStartOnlyWhenItIsMissing)
 {
 	const std::string dir = make_temp_directory();
