@@ -17,6 +17,18 @@ done
 echo "=== text protocol latencies"
 "$build/bench/protocol_latency" "$build/vexo" "$(dirname "$0")/../data/eval.dat"
 
+# The shipped book: loading it, negamax and fix over the whole tree.
+if [ -f "$(dirname "$0")/../data/book.dat" ]; then
+	for command in "book info" "book negamax" "book fix"; do
+		echo "=== $command on data/book.dat"
+		start=$(date +%s%N)
+		printf '%s\nquit\n' "$command" | "$build/vexo" -q -book-file "$(dirname "$0")/../data/book.dat" -book-usage off |
+			tr '\r' '\n' | grep -a -E 'Positions|done' | tail -n 3
+		elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+		printf 'wall time: %d.%03d s\n' $((elapsed / 1000)) $((elapsed % 1000))
+	done
+fi
+
 # Time to complete selective searches of depths 16, 18 and 20 from openings.
 for level in 16 18 20; do
 	echo "=== vexo -solve bench/openings.obf -l $level -n 1"
