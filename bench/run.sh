@@ -17,12 +17,14 @@ done
 echo "=== text protocol latencies"
 "$build/bench/protocol_latency" "$build/vexo" "$(dirname "$0")/../data/eval.dat"
 
-# The shipped book: loading it, negamax and fix over the whole tree.
+# The shipped book: loading it, negamax and fix over the whole tree (on a
+# copy: the engine saves a book that changed).
 if [ -f "$(dirname "$0")/../data/book.dat" ]; then
 	for command in "book info" "book negamax" "book fix"; do
 		echo "=== $command on data/book.dat"
+		cp "$(dirname "$0")/../data/book.dat" "$build/book-bench.dat"
 		start=$(date +%s%N)
-		printf '%s\nquit\n' "$command" | "$build/vexo" -q -book-file "$(dirname "$0")/../data/book.dat" -book-usage off |
+		printf '%s\nquit\n' "$command" | "$build/vexo" -q -book-file "$build/book-bench.dat" -book-usage off |
 			tr '\r' '\n' | grep -a -E 'Positions|done' | tail -n 3
 		elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 		printf 'wall time: %d.%03d s\n' $((elapsed / 1000)) $((elapsed % 1000))
