@@ -2,34 +2,14 @@
 // only sound records, each found again through the index, and must come
 // back from a save and a reload as the same records; a file it refuses
 // must leave the book empty.
-#include "engine/board/position_code.h"
 #include "engine/book/book_file.h"
-#include "engine/control/options.h"
+#include "tests/fuzz/fuzz_book_input.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-struct Paths {
-	std::string input, saved;
-};
-
-const Paths& paths()
-{
-	static const Paths p = [] {
-		char pattern[] = "/tmp/vexo-fuzz-book-XXXXXX";
-		const char* dir = mkdtemp(pattern);
-		if (dir == nullptr) std::abort();
-		// Each input's files go after it; the directory at exit.
-		static const std::string kept = dir;
-		std::atexit([] { rmdir(kept.c_str()); });
-		return Paths{kept + "/input.dat", kept + "/saved.dat"};
-	}();
-	return p;
-}
 
 bool same_record(const Position& a, const Position& b)
 {
@@ -83,21 +63,5 @@ void run(const std::string& input, const std::string& saved)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-	static FILE* const sink = [] {
-		options.info = false;
-		hash_code_init();
-		return std::fopen("/dev/null", "w");
-	}();
-	const Paths& p = paths();
-	FILE* f = std::fopen(p.input.c_str(), "wb");
-	if (f == nullptr) return 0;
-	std::fwrite(data, 1, size, f);
-	std::fclose(f);
-	FILE* err = stderr;
-	stderr = sink; // every refused file says why: thousands of lines a second
-	run(p.input, p.saved);
-	stderr = err;
-	std::remove(p.input.c_str());
-	std::remove(p.saved.c_str());
-	return 0;
+	return fuzz_book_input(data, size, "input.dat", "saved.dat", [](const FuzzFiles& files) { run(files.input, files.output); });
 }

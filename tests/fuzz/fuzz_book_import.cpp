@@ -2,36 +2,17 @@
 // export of what was imported must import again as the same records:
 // the text form is how books move between versions, so it may lose
 // nothing the importer accepted.
-#include "engine/board/position_code.h"
 #include "engine/book/book_file.h"
-#include "engine/control/options.h"
+#include "tests/fuzz/fuzz_book_input.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-struct Paths {
-	std::string input, exported;
-};
-
-const Paths& paths()
-{
-	static const Paths p = [] {
-		char pattern[] = "/tmp/vexo-fuzz-book-import-XXXXXX";
-		const char* dir = mkdtemp(pattern);
-		if (dir == nullptr) std::abort();
-		static const std::string kept = dir;
-		std::atexit([] { rmdir(kept.c_str()); });
-		return Paths{kept + "/input.txt", kept + "/exported.txt"};
-	}();
-	return p;
-}
 
 // What the text form carries of a record, in an order that does not
 // depend on the index.
@@ -60,21 +41,5 @@ void run(const std::string& input, const std::string& exported)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-	static FILE* const sink = [] {
-		options.info = false;
-		hash_code_init();
-		return std::fopen("/dev/null", "w");
-	}();
-	const Paths& p = paths();
-	FILE* f = std::fopen(p.input.c_str(), "wb");
-	if (f == nullptr) return 0;
-	std::fwrite(data, 1, size, f);
-	std::fclose(f);
-	FILE* err = stderr;
-	stderr = sink; // a faulty line or a clamped level is reported on every run
-	run(p.input, p.exported);
-	stderr = err;
-	std::remove(p.input.c_str());
-	std::remove(p.exported.c_str());
-	return 0;
+	return fuzz_book_input(data, size, "input.txt", "exported.txt", [](const FuzzFiles& files) { run(files.input, files.output); });
 }
