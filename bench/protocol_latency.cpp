@@ -3,7 +3,7 @@
 // a position a small book holds, played from the book and searched), and
 // a "stop" line to the move of a two-thread search that would otherwise
 // never end, and a "quit" line to the end of the process during such a
-// search.
+// search; and, with -nboard, "ping" to "pong" on an idle engine.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -95,6 +95,26 @@ std::vector<double> go_after_f5d6(const std::vector<std::string>& args)
 	return v;
 }
 
+// A hundred "ping" lines to an idle NBoard engine, each timed to its
+// "pong".
+std::vector<double> nboard_ping(const std::string& vexo, const std::string& weights, const std::string& book)
+{
+	const Engine e = start({vexo, "-nboard", "-eval-file", weights, "-book-file", book, "-n", "1"});
+	send(e, "nboard 2\nping 0\n");
+	wait_for(e, "pong 0\n");
+	std::vector<double> v;
+	for (int i = 1; i <= 100; ++i) {
+		const std::string n = std::to_string(i);
+		const auto t = Clock::now();
+		send(e, "ping " + n + "\n");
+		wait_for(e, ("pong " + n + "\n").c_str());
+		v.push_back(ms_since(t));
+	}
+	send(e, "quit\n");
+	finish(e);
+	return v;
+}
+
 void report(const char* what, std::vector<double> v)
 {
 	std::sort(v.begin(), v.end());
@@ -158,6 +178,7 @@ int main(int argc, char** argv)
 	std::vector<std::string> without_book = with_book;
 	without_book.insert(without_book.end(), {"-book-usage", "off"});
 	const std::vector<double> from_book = go_after_f5d6(with_book), searched = go_after_f5d6(without_book);
+	const std::vector<double> pings = nboard_ping(vexo, weights, book);
 	for (const std::string& f : {book, scratch, scratch + ".store"}) std::remove(f.c_str());
 	rmdir(dir.c_str());
 
@@ -167,4 +188,5 @@ int main(int argc, char** argv)
 	report("go to the move, book off (level 1, f5d6)", searched);
 	report("stop line to the move (2 tasks, level 60)", stop);
 	report("quit line to the end (2 tasks, level 60)", quit);
+	report("ping to pong, idle (-nboard)", pings);
 }

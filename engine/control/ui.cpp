@@ -5,6 +5,7 @@
 #include "engine/control/text_ui.h"
 #include "engine/control/ui_type.h"
 #include "engine/control/util.h"
+#include "engine/protocols/nboard.h"
 
 #include <cctype>
 #include <cerrno>
@@ -14,13 +15,25 @@
 #include <ctime>
 #include <thread>
 
+// The protocols that run as a UI, with their hooks.
+static const struct {
+	int type;
+	void (*init)(UI*);
+	void (*loop)(UI*);
+	void (*free)(UI*);
+} ui_protocols[] = {
+    {UI_VEXO, text_ui_init, text_ui_loop, text_ui_free},
+    {UI_NBOARD, nboard_init, nboard_loop, nboard_free},
+};
+
 bool ui_select(UI* ui, const char* name)
 {
-	if (std::strcmp(name, "vexo") == 0) {
-		ui->type = UI_VEXO;
-		ui->init = text_ui_init;
-		ui->loop = text_ui_loop;
-		ui->free = text_ui_free;
+	for (const auto& p : ui_protocols) {
+		if (std::strcmp(name, ui_type_name(p.type)) != 0) continue;
+		ui->type = p.type;
+		ui->init = p.init;
+		ui->loop = p.loop;
+		ui->free = p.free;
 		return true;
 	}
 	return false;
