@@ -44,14 +44,7 @@ static void text_observer(Result* result)
 
 void text_ui_init(UI* ui)
 {
-	Play* play = &ui->play[0];
-	play_init(play);
-	play->search.id = 1;
-	play->search.observer = text_observer;
-	play->type = ui->type;
-	play->book = &ui->book;
-	ui->book.search = &play->search;
-	book_open(&ui->book, options.book_file);
+	ui_play_init(ui, text_observer);
 	ui->mode = options.mode;
 	if (options.ui_log_file && text_log == nullptr) text_log = std::fopen(options.ui_log_file, "w");
 	ui_printf_enable(true);

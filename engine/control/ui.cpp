@@ -1,5 +1,6 @@
 #include "engine/control/ui.h"
 
+#include "engine/book/book_file.h"
 #include "engine/control/options.h"
 #include "engine/control/report.h"
 #include "engine/control/text_ui.h"
@@ -37,6 +38,18 @@ bool ui_select(UI* ui, const char* name)
 		return true;
 	}
 	return false;
+}
+
+void ui_play_init(UI* ui, void (*observer)(Result*))
+{
+	Play* play = &ui->play[0];
+	play_init(play);
+	play->search.id = 1;
+	play->search.observer = observer;
+	play->type = ui->type;
+	play->book = &ui->book;
+	ui->book.search = &play->search;
+	book_open(&ui->book, options.book_file);
 }
 
 void ui_stop_search(Play* play)

@@ -27,6 +27,9 @@ bool ui_select(UI* ui, const char* name);
 void ui_start_input(UI* ui);
 void ui_read_input(UI* ui);
 void ui_stop_search(Play* play);
+// The protocol's controller (play[0]) with its search's observer, linked
+// to the book, which is loaded from the `book-file` option.
+void ui_play_init(UI* ui, void (*observer)(Result*));
 void ui_event_wait(UI* ui, char** cmd, char** param);
 
 // Standard output while the text protocol runs; silent otherwise.

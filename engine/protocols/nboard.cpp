@@ -332,14 +332,7 @@ bool nboard_command(UI* ui, const char* cmd, const char* param)
 
 void nboard_init(UI* ui)
 {
-	Play* play = &ui->play[0];
-	play_init(play);
-	play->search.id = 1;
-	play->search.observer = nboard_observer;
-	play->type = ui->type;
-	play->book = &ui->book;
-	ui->book.search = &play->search;
-	book_open(&ui->book, options.book_file);
+	ui_play_init(ui, nboard_observer);
 	ui->mode = 3;
 	if (options.ui_log_file && nboard_log == nullptr) {
 		nboard_log = std::fopen(options.ui_log_file, "w");
