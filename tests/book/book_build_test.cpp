@@ -145,7 +145,7 @@ TEST_F(BookBuild, AddingBadFilesKeepsTheLegalGamesAndLosesNothing)
 	const std::string file = dir + "/book.dat";
 	ASSERT_TRUE(book_save(&book, file.c_str()));
 	const int before = book.n_nodes;
-	std::ofstream(dir + "/garbage.wtb", std::ios::binary) << std::string("\x01\x02\x03garbage that is no database at all", 40);
+	std::ofstream(dir + "/garbage.wtb", std::ios::binary) << std::string("\x01\x02\x03garbage that is no database at all");
 	{
 		// A database header that promises ten games and holds a legal one,
 		// one with an illegal move, and half of a third. Moves are written
