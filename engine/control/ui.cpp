@@ -78,6 +78,13 @@ static void gtp_clean(char* line)
 	*out = '\0';
 }
 
+// The lines that stop searches as the input thread reads them.
+static bool is_stop_line(const UI* ui, const char* word)
+{
+	return std::strcmp(word, "stop") == 0 || (ui->type == UI_NBOARD && std::strcmp(word, "ping") == 0) ||
+	       (ui->type == UI_XBOARD && std::strcmp(word, "?") == 0);
+}
+
 void ui_read_input(UI* ui)
 {
 	Event* event = &ui->event;
@@ -95,12 +102,14 @@ void ui_read_input(UI* ui)
 				if (!quit) {
 					event_clear(event);
 					if (options.info) std::fputs("<stop>\n", stderr);
+					ui->play[0].search.stop_pending = true;
 				}
 				ui_stop_search(&ui->play[0]);
 				if (ui->type == UI_GGS) ui_stop_search(&ui->play[1]);
 				ui->book.stop = true;
 				if (quit) event->loop = false;
-			} else if ((ui->type == UI_NBOARD && std::strcmp(word, "ping") == 0) || (ui->type == UI_XBOARD && std::strcmp(word, "?") == 0)) {
+			} else if (is_stop_line(ui, word)) {
+				ui->play[0].search.stop_pending = true;
 				ui_stop_search(&ui->play[0]);
 			}
 			queue_line(event, line);
@@ -126,6 +135,8 @@ void ui_start_input(UI* ui)
 void ui_event_wait(UI* ui, char** cmd, char** param)
 {
 	event_wait(&ui->event, cmd, param);
+	// The stop line has reached the protocol: searches after it run.
+	if (*cmd && is_stop_line(ui, *cmd)) ui->play[0].search.stop_pending = false;
 	if (options.echo && *cmd) std::printf(" %s %s\n", *cmd, *param ? *param : "");
 }
 

@@ -165,6 +165,7 @@ void search_init(Search* search)
 	search->player = EMPTY;
 	search->n_empties = 0;
 	search->stop = STOP_DONE;
+	search->stop_pending = false;
 	search->hash_table = {};
 	search->pv_table = {};
 	search->shallow_table = {};
@@ -216,6 +217,9 @@ void search_release(Search* search)
 void search_go(Search* search)
 {
 	search->stop = RUNNING;
+	// Read after `stop` is set: a request written before this test is seen
+	// here, and one written after it finds the search running.
+	if (search->stop_pending) search->stop = STOP_USER;
 	search->n_nodes = search->child_nodes = 0;
 	search->time.spent = -search_clock(search);
 	search_time_init(search, 0);

@@ -136,6 +136,9 @@ struct Search {
 	int probcut_level;
 	int depth_pv_extension;
 	std::atomic<int> stop;
+	// A stop line read from the input before the search it aims at began:
+	// the search starts stopped, until the protocol takes the line.
+	std::atomic<bool> stop_pending;
 	Bound stability_bound;
 
 	SearchTime time;

@@ -175,6 +175,27 @@ TEST_F(SearchTest, StopFromAnotherThreadReturnsAtOnceWithALegalMove)
 	EXPECT_TRUE(get_moves(b.player, b.opponent) & x_to_bit[search.result->move]);
 }
 
+// A stop read before the search it aims at has begun (a "ping" right
+// after "go") stops it as it starts; once the protocol has taken the stop
+// line, searches run again.
+TEST_F(SearchTest, AStopPendingBeforeTheSearchBeginsStopsItAtOnce)
+{
+	Board b;
+	board_init(&b);
+	search.stop_pending = true;
+	search_set_board(&search, &b, BLACK);
+	search.options.depth = 60;
+	search.options.selectivity = 5;
+	search.options.verbosity = 0;
+	search_go(&search);
+	EXPECT_EQ(search.stop, STOP_USER);
+	EXPECT_TRUE(get_moves(b.player, b.opponent) & x_to_bit[search.result->move]);
+	search.stop_pending = false;
+	search.options.depth = 4;
+	search_go(&search);
+	EXPECT_EQ(search.stop, STOP_DONE);
+}
+
 TEST(SearchLevels, TableAndTime)
 {
 	level_init();
