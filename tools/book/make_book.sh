@@ -5,13 +5,13 @@
 #   1. a new book: leaves searched at LEVEL, positions kept to move DEPTH;
 #   2. every tournament database's games added to move DEPTH, one file a
 #      step, each marked done for that depth (a deeper run adds again);
-#   3. deviate and enhance from the start position for GROW_MINUTES
-#      (each run grows the book further);
+#   3. deviate and enhance from the start position, down to move
+#      GROW_DEPTH, for GROW_MINUTES (each run grows the book further);
 #   4. fix, and the result copied to OUT.
 # Usage: make_book.sh <vexo> <wthor folder> <work folder> <out>
 set -euo pipefail
 vexo=$1 wthor=$2 work=$3 out=$4
-LEVEL=${LEVEL:-14} DEPTH=${DEPTH:-14} GROW_MINUTES=${GROW_MINUTES:-20} TASKS=${TASKS:-2}
+LEVEL=${LEVEL:-20} DEPTH=${DEPTH:-14} GROW_DEPTH=${GROW_DEPTH:-20} GROW_MINUTES=${GROW_MINUTES:-60} TASKS=${TASKS:-2}
 DEVIATE=${DEVIATE:-"4 8"} ENHANCE=${ENHANCE:-"2 4"}
 book=$work/book.dat
 mkdir -p "$work/done"
@@ -39,7 +39,7 @@ for file in "$wthor"/WTH_*.wtb; do
 done
 
 if [ "$GROW_MINUTES" -gt 0 ]; then
-	stamp "deviate $DEVIATE and enhance $ENHANCE for $GROW_MINUTES minutes"
+	stamp "deviate $DEVIATE and enhance $ENHANCE to move $GROW_DEPTH for $GROW_MINUTES minutes"
 	# The engine reads a pipe kept open, so that "stop" can still reach it
 	# when the time is up: the running command then ends with the book
 	# negamaxed, and the book is saved when the engine quits. A line "eof"
@@ -49,7 +49,7 @@ if [ "$GROW_MINUTES" -gt 0 ]; then
 	engine <"$work/input" >"$work/grow.out" &
 	pid=$!
 	exec 3>"$work/input"
-	printf 'book deviate %s\nbook enhance %s\neof\n' "$DEVIATE" "$ENHANCE" >&3
+	printf 'book depth %s\nbook deviate %s\nbook enhance %s\neof\n' "$GROW_DEPTH" "$DEVIATE" "$ENHANCE" >&3
 	end=$((SECONDS + GROW_MINUTES * 60))
 	while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do sleep 5; done
 	kill -0 "$pid" 2>/dev/null && printf 'stop\nquit\n' >&3
