@@ -105,9 +105,16 @@ void position_normalise(Position* position);
 void book_link_all(Book* book);
 void book_clear_marks(Book* book);
 void book_run_negamax(Book* book);
+// The bounds of a record's leaf score from the search that gave it: exact
+// (true) for a solved leaf, else widened by the book's endgame or midgame
+// error, the latter moved by the odd-even effect of the search's depth.
+bool position_leaf_bounds(const Book* book, const Position* position, int* lower, int* upper);
 // Negamax of one record's subtree (marks cleared by the caller).
 int position_negamax(Position* position, Book* book);
 void book_sort_links(Book* book);
+// Check and repair, link all, negamax, sort: what every command that can
+// break the tree's invariants ends with.
+void book_fix(Book* book);
 void book_check_and_repair(Book* book);
 // The first fault of a record (an illegal or non-canonical board, a wrong
 // link or leaf, a repeated move) as its warning text, or null; `text`

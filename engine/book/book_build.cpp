@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr long long HOUR = 3600000;
-
 // The boards of the marked records: expanding adds records, which moves
 // the others in memory, so each is looked up again when its turn comes.
 std::vector<Board> todo_boards(Book* book)
@@ -23,24 +21,6 @@ std::vector<Board> todo_boards(Book* book)
 		if (p.todo) todo.push_back(p.board);
 	});
 	return todo;
-}
-
-// A record's leaf bounds, as negamax sets them from its level.
-void leaf_bounds(const Book* book, const Position* p, int* lower, int* upper)
-{
-	const int e = board_count_empties(&p->board);
-	const Level& l = level_table[std::min<int>(p->level, 60)][e];
-	const int f = p->leaf.score;
-	if (l.depth != e) {
-		const int h = (l.depth % 2) - (e % 2);
-		*lower = f - book->options.midgame_error - h;
-		*upper = f + book->options.midgame_error - h;
-	} else if (l.selectivity == 5) {
-		*lower = *upper = f;
-	} else {
-		*lower = f - book->options.endcut_error;
-		*upper = f + book->options.endcut_error;
-	}
 }
 
 // Negamax from one record (or the whole tree when it is the start).
@@ -85,10 +65,7 @@ void book_expand_todo(Book* book, const char* title, const char* suffix)
 		expand_one(book, &board);
 		ui_printf("%s...%d/%d done: %d positions, %d links%s", title, ++n, book->stats.n_todo, book->stats.n_nodes, book->stats.n_links,
 		          book->options.verbosity >= 2 ? "\n" : "\r");
-		if (real_clock() - saved > HOUR) {
-			book_save(book, book_side_file(book, suffix).c_str());
-			saved = real_clock();
-		}
+		book_save_hourly(book, suffix, &saved);
 	}
 	ui_printf("%s...%d/%d done: %d positions, %d links\n", title, n, book->stats.n_todo, book->stats.n_nodes, book->stats.n_links);
 }
@@ -131,7 +108,7 @@ void position_mark_enhance(Book* book, Position* p)
 	}
 	if (p->leaf.move == NOMOVE || p->leaf.score <= -BOOK_UNKNOWN) return;
 	int lower, upper;
-	leaf_bounds(book, p, &lower, &upper);
+	position_leaf_bounds(book, p, &lower, &upper);
 	if (lower >= p->score.lower || upper >= p->score.upper) mark_todo(book, p, "Book enhance %d todo\r", 10);
 }
 
@@ -175,14 +152,6 @@ void remove_unmarked(Book* book)
 	ui_printf("done\n");
 }
 
-void fix(Book* book)
-{
-	book_check_and_repair(book);
-	book_link_all(book);
-	book_run_negamax(book);
-	book_sort_links(book);
-}
-
 // The records a pass goes through, as boards: passes add records.
 std::vector<Board> boards_of(Book* book, int min_empties)
 {
@@ -217,6 +186,13 @@ void fill_from(Book* book, Board* line, int n, int depth, int* shown)
 }
 
 } // namespace
+
+void book_save_hourly(Book* book, const char* suffix, long long* saved)
+{
+	if (real_clock() - *saved <= 3600000) return;
+	book_save(book, book_side_file(book, suffix).c_str());
+	*saved = real_clock();
+}
 
 std::string book_side_file(const Book* book, const char* suffix)
 {
@@ -323,7 +299,7 @@ void book_prune(Book* book)
 	position_mark_keep(book, root, 0, 254, -BOOK_UNKNOWN, BOOK_UNKNOWN);
 	ui_printf("Book prune %d... done\n", book->stats.n_todo);
 	remove_unmarked(book);
-	fix(book);
+	book_fix(book);
 }
 
 void book_subtree(Book* book, const Board* board)
@@ -335,7 +311,7 @@ void book_subtree(Book* book, const Board* board)
 	position_print_line(root, stdout);
 	ui_printf("Book subtree %d... done\n", book->stats.n_todo);
 	remove_unmarked(book);
-	fix(book);
+	book_fix(book);
 }
 
 void book_deepen(Book* book)
@@ -356,10 +332,7 @@ void book_deepen(Book* book)
 		p->leaf = {static_cast<signed char>(-BOOK_UNKNOWN), NOMOVE};
 		position_evaluate_leaf(p, book);
 		if (++n % 10 == 0) ui_printf("Deepening book...%d\r", n);
-		if (real_clock() - saved > HOUR) {
-			book_save(book, book_side_file(book, ".dep").c_str());
-			saved = real_clock();
-		}
+		book_save_hourly(book, ".dep", &saved);
 	}
 	ui_printf("Deepening book...%d done\n", n);
 }
@@ -390,10 +363,7 @@ void book_correct(Book* book)
 		} else if (n % 10 == 0) {
 			ui_printf("Correcting solved positions...%d (%d error found)\r", n, errors);
 		}
-		if (real_clock() - saved > HOUR) {
-			book_save(book, book_side_file(book, ".err").c_str());
-			saved = real_clock();
-		}
+		book_save_hourly(book, ".err", &saved);
 	}
 	ui_printf("Correcting solved positions...%d done (%d error found)\n", n, errors);
 }

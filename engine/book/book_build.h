@@ -17,3 +17,5 @@ void book_deepen(Book* book);
 void book_correct(Book* book);
 // The book file's path with a side file's suffix (".dev", ".enh", ...).
 std::string book_side_file(const Book* book, const char* suffix);
+// Saves to that side file when an hour has passed since *saved.
+void book_save_hourly(Book* book, const char* suffix, long long* saved);

@@ -30,15 +30,6 @@ std::string file_or_default(const BookCall& c)
 	return *name ? name : c.book->file.empty() ? options.book_file : c.book->file;
 }
 
-// What every command that can break the tree's invariants ends with.
-void fix(Book* book)
-{
-	book_check_and_repair(book);
-	book_link_all(book);
-	book_run_negamax(book);
-	book_sort_links(book);
-}
-
 // Two numbers with their defaults and bounds.
 void two_numbers(const char* param, int* a, int lower_a, int upper_a, const char* name_a, int* b, int lower_b, int upper_b, const char* name_b)
 {
@@ -57,7 +48,7 @@ void book_add_command(const BookCall& c)
 	if (base_load(&games, name)) book_add_games(c.book, &games);
 	else ERROR("book", "no game to add from %s\n", name);
 	base_free(&games);
-	fix(c.book);
+	book_fix(c.book);
 }
 
 void deviate(const BookCall& c)
@@ -162,7 +153,7 @@ const struct {
     {"analyze", analyze},
     {"analyse", analyze},
     {"feed-hash", [](const BookCall& c) { book_feed_hash_tables(&c.play->board, c.book, &c.play->search, true); }},
-    {"fix", [](const BookCall& c) { fix(c.book); }},
+    {"fix", [](const BookCall& c) { book_fix(c.book); }},
     {"store", [](const BookCall& c) { play_store(c.play); }},
     {"open", book_load_command},
     {"depth", [](const BookCall& c) { c.book->options.n_empties = 61 - static_cast<int>(options_clamp(parse_int(c.param, 36), 1, 61, "depth")); }},
@@ -174,7 +165,7 @@ const struct {
     {"correct",
      [](const BookCall& c) {
 	     book_correct(c.book);
-	     fix(c.book);
+	     book_fix(c.book);
      }},
     {"prune", [](const BookCall& c) { book_prune(c.book); }},
     {"subtree", [](const BookCall& c) { book_subtree(c.book, &c.play->board); }},

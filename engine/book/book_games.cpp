@@ -55,10 +55,7 @@ void book_add_games(Book* book, const GameBase* games)
 		const int before = book->stats.n_nodes + book->stats.n_links;
 		for (size_t k = boards.size() - 1; k >= 1 && !book->stop; --k) book_insert_board(book, &boards[k]);
 		++n;
-		if (book->stats.n_nodes + book->stats.n_links > before && real_clock() - saved > 3600000) {
-			book_save(book, book_side_file(book, ".gam").c_str());
-			saved = real_clock();
-		}
+		if (book->stats.n_nodes + book->stats.n_links > before) book_save_hourly(book, ".gam", &saved);
 		if (real_clock() - shown >= 1000) {
 			ui_printf("Adding games...%d/%d done: %d positions, %d links\r", i + 1, games->n_games, book->stats.n_nodes,
 			          book->stats.n_links);

@@ -130,28 +130,33 @@ static std::uint32_t saturate(std::uint64_t n)
 	return n > BOOK_SATURATED ? BOOK_SATURATED : static_cast<std::uint32_t>(n);
 }
 
+bool position_leaf_bounds(const Book* book, const Position* position, int* lower, int* upper)
+{
+	const int e = board_count_empties(&position->board);
+	const Level& l = level_table[std::min<int>(position->level, 60)][e];
+	const int f = position->leaf.score;
+	if (l.depth != e) {
+		const int h = (l.depth % 2) - (e % 2);
+		*lower = f - book->options.midgame_error - h;
+		*upper = f + book->options.midgame_error - h;
+		return false;
+	}
+	const int error = l.selectivity == 5 ? 0 : book->options.endcut_error;
+	*lower = f - error;
+	*upper = f + error;
+	return l.selectivity == 5;
+}
+
 int position_negamax(Position* position, Book* book)
 {
 	if (position->done) return position->score.value;
 	position->done = true;
-	const int e = board_count_empties(&position->board);
-	const Level& l = level_table[std::min<int>(position->level, 60)][e];
 	int value = -BOOK_UNKNOWN, lower = -BOOK_UNKNOWN, upper = -BOOK_UNKNOWN;
 	std::uint64_t wins = 0, draws = 0, losses = 0, lines = 0;
 	const int f = position->leaf.score;
 	if (f != -BOOK_UNKNOWN) {
 		value = f;
-		if (l.depth != e) {
-			const int h = (l.depth % 2) - (e % 2);
-			lower = f - book->options.midgame_error - h;
-			upper = f + book->options.midgame_error - h;
-		} else if (l.selectivity == 5) {
-			lower = upper = f;
-			(f > 0 ? wins : f == 0 ? draws : losses) = 1;
-		} else {
-			lower = f - book->options.endcut_error;
-			upper = f + book->options.endcut_error;
-		}
+		if (position_leaf_bounds(book, position, &lower, &upper)) (f > 0 ? wins : f == 0 ? draws : losses) = 1;
 		lines = 1;
 	}
 	for (int i = 0; i < position->n_link; ++i) {
@@ -190,6 +195,14 @@ void book_run_negamax(Book* book)
 	book_clear_marks(book);
 	position_negamax(root, book);
 	ui_printf("done\n");
+}
+
+void book_fix(Book* book)
+{
+	book_check_and_repair(book);
+	book_link_all(book);
+	book_run_negamax(book);
+	book_sort_links(book);
 }
 
 void book_sort_links(Book* book)
