@@ -149,7 +149,6 @@ BookLoad book_load(Book* book, const char* path)
 		return refuse("error while reading %s%s\n", what.c_str());
 	}
 	book->stats = {0, 0, 0};
-	random_seed(&book->random, static_cast<u64>(real_clock()) & 0xFFFFFFFFFFFFULL);
 	book->need_saving = false;
 	if (options.info) std::fputs("done\n", stderr);
 	return BOOK_LOADED;
@@ -259,8 +258,7 @@ bool book_import(Book* book, const char* path)
 		else if ((s = after_comma(s)) == nullptr) fault = "missing ',' after board setting";
 		else {
 			const char* after = parse_int(s, &level);
-			if (level < -1) level = static_cast<int>(options_clamp(level, -1, 60, "level"));
-			if (level > 60) level = static_cast<int>(options_clamp(level, -1, 60, "level"));
+			level = static_cast<int>(options_clamp(level, -1, 60, "level"));
 			if (after == s || level == -1) fault = "wrong level";
 			else s = after;
 		}
@@ -293,7 +291,6 @@ bool book_import(Book* book, const char* path)
 	book->options.level = max_level;
 	book->options.n_empties = min_empties;
 	book->need_saving = true;
-	random_seed(&book->random, static_cast<u64>(real_clock()) & 0xFFFFFFFFFFFFULL);
 	ui_printf("...done\n");
 	return true;
 }
