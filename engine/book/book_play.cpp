@@ -53,8 +53,8 @@ BookLines book_count_lines(const Book* book, const Board* board)
 		return {p->n_wins, p->n_draws, p->n_losses, p->n_lines};
 	BookLines sum = {0, 0, 0, 0};
 	MoveList movelist;
-	const int leaf = p->leaf.move == NOMOVE ? NOMOVE : symmetry_square(p->leaf.move, position_get_moves(p, board, &movelist));
-	if (leaf == NOMOVE) position_get_moves(p, board, &movelist);
+	// The leaf leads out of the book: only links have lines below them.
+	const int leaf = symmetry_square(p->leaf.move, position_get_moves(p, board, &movelist));
 	for (const Move* m = movelist.move[0].next; m; m = m->next) {
 		if (m->x == leaf) continue;
 		const Board next = child_of(board, m);
