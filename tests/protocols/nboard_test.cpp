@@ -53,7 +53,7 @@ std::string lower(std::string s)
 }
 
 // The lines of a "hint" up to its closing status line.
-std::vector<std::string> hint(NBoardEngine& e, int n)
+std::vector<std::string> hint(EngineProcess& e, int n)
 {
 	std::vector<std::string> seen;
 	e.send("hint " + std::to_string(n));
@@ -93,10 +93,10 @@ int count(const std::string& text, const std::string& what)
 }
 
 // An engine set up as a board program starts one: version, level, game.
-std::unique_ptr<NBoardEngine> start(const std::string& dir, int level, const std::string& moves,
+std::unique_ptr<EngineProcess> start(const std::string& dir, int level, const std::string& moves,
                                     const std::vector<std::string>& extra = {})
 {
-	auto e = std::make_unique<NBoardEngine>(nboard_vexo_command(dir, extra), dir);
+	auto e = std::make_unique<EngineProcess>(vexo_protocol_command("-nboard", dir, extra), dir);
 	e->send("nboard 2");
 	e->send("set depth " + std::to_string(level));
 	e->send("set game " + nboard_ggf(moves));
@@ -108,7 +108,7 @@ std::unique_ptr<NBoardEngine> start(const std::string& dir, int level, const std
 TEST(NBoard, HandshakeNameContemptAndPong)
 {
 	const std::string dir = make_temp_directory();
-	NBoardEngine e(nboard_vexo_command(dir), dir);
+	EngineProcess e(vexo_protocol_command("-nboard", dir), dir);
 	e.send("nboard 2");
 	e.send("set contempt 0");
 	e.send("set depth 12");
@@ -144,7 +144,7 @@ TEST(NBoardReferee, LevelOneGamesFromThreeOpenings)
 {
 	const std::string dir = make_temp_directory();
 	for (const char* opening : OPENINGS) {
-		const NBoardSide one = {nboard_vexo_command(dir), 1};
+		const NBoardSide one = {vexo_protocol_command("-nboard", dir), 1};
 		const NBoardGameResult r = nboard_referee_game(one, one, opening, TIMEOUT_MS);
 		expect_sound(r, opening);
 		EXPECT_EQ(r.moves.rfind(opening, 0), 0u) << r.moves;
@@ -154,7 +154,7 @@ TEST(NBoardReferee, LevelOneGamesFromThreeOpenings)
 TEST(NBoardReferee, LevelEightAgainstLevelOneWithBothColours)
 {
 	const std::string dir = make_temp_directory();
-	const NBoardSide one = {nboard_vexo_command(dir), 1}, eight = {nboard_vexo_command(dir), 8};
+	const NBoardSide one = {vexo_protocol_command("-nboard", dir), 1}, eight = {vexo_protocol_command("-nboard", dir), 8};
 	int eight_total = 0;
 	for (const char* opening : OPENINGS) {
 		const NBoardGameResult a = nboard_referee_game(eight, one, opening, TIMEOUT_MS);
@@ -171,7 +171,7 @@ TEST(NBoardReferee, PassesGoThroughMovePa)
 {
 	// From a position where black must pass: the referee sends "move PA".
 	const std::string dir = make_temp_directory();
-	const NBoardSide one = {nboard_vexo_command(dir), 1};
+	const NBoardSide one = {vexo_protocol_command("-nboard", dir), 1};
 	const NBoardGameResult r = nboard_referee_game(one, one, BLACK_PASSES, TIMEOUT_MS);
 	expect_sound(r, BLACK_PASSES);
 	EXPECT_EQ(r.moves.rfind(std::string(BLACK_PASSES) + "pa", 0), 0u) << r.moves;
@@ -181,7 +181,7 @@ TEST(NBoardReferee, HungEngineIsKilledAndReported)
 {
 	// cat echoes "ping 1" and never says "pong 1".
 	const std::string dir = make_temp_directory();
-	const NBoardSide hung = {{"/bin/cat"}, 1}, one = {nboard_vexo_command(dir), 1};
+	const NBoardSide hung = {{"/bin/cat"}, 1}, one = {vexo_protocol_command("-nboard", dir), 1};
 	const auto t = Clock::now();
 	const NBoardGameResult r = nboard_referee_game(hung, one, "", 500);
 	EXPECT_LT(ms_since(t), 10000);
@@ -195,7 +195,7 @@ TEST(NBoardReferee, HungEngineIsKilledAndReported)
 TEST(NBoard, GameWithPassesCommentsAndClocks)
 {
 	const std::string dir = make_temp_directory();
-	NBoardEngine e(nboard_vexo_command(dir), dir);
+	EngineProcess e(vexo_protocol_command("-nboard", dir), dir);
 	e.send("nboard 2");
 	e.send("set depth 1");
 	// A board program's game: clocks after the moves, a comment, the pass.

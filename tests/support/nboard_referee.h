@@ -1,50 +1,13 @@
 // Engines driven over the NBoard protocol as a graphical board drives
-// them: a process with its pipes, and a referee that plays one whole game
-// between two of them, checking every move on a board of its own.
+// them: a referee that plays one whole game between two of them, checking
+// every move on a board of its own.
 #pragma once
 
 #include "engine/board/board.h"
+#include "tests/support/engine_process.h"
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
-
-// One engine process: commands on its standard input, replies read line by
-// line from its standard output; its error output goes to a file.
-class NBoardEngine {
-public:
-	// Starts `command` (the program, then its arguments) in `directory`.
-	NBoardEngine(const std::vector<std::string>& command, const std::string& directory);
-	~NBoardEngine(); // kills the process if it still runs
-	NBoardEngine(const NBoardEngine&) = delete;
-	NBoardEngine& operator=(const NBoardEngine&) = delete;
-
-	bool running() const { return pid_ > 0; }
-	// One line; false when the engine no longer reads.
-	bool send(const std::string& line);
-	// The next line of output, without its newline; false at the end of the
-	// output or after `timeout_ms`.
-	bool read_line(std::string* line, int timeout_ms);
-	// Reads lines until one begins with `prefix`; `seen` gets every line
-	// read, the matching one last. False at the end of the output or after
-	// `timeout_ms` in all.
-	bool wait_for(const std::string& prefix, int timeout_ms, std::vector<std::string>* seen = nullptr);
-	// "ping n", then the lines up to "pong n".
-	bool sync(int n, int timeout_ms, std::vector<std::string>* seen = nullptr);
-	// "quit", then the exit status once the process ends; a process still
-	// running after `timeout_ms` is killed and gives -1.
-	int quit(int timeout_ms);
-	void kill_now();
-	// What the engine wrote on its error output so far.
-	std::string errors() const;
-
-private:
-	pid_t pid_ = -1;
-	int in_ = -1;  // the engine's standard input
-	int out_ = -1; // its standard output
-	std::string pending_;
-	std::string error_file_;
-};
 
 // How the referee starts one side: the whole command line and the level
 // it sets with "set depth".
@@ -52,10 +15,6 @@ struct NBoardSide {
 	std::vector<std::string> command;
 	int level;
 };
-
-// The usual engine under test: the build's vexo with the shipped weights,
-// a book file that does not exist (so every move is searched), one thread.
-std::vector<std::string> nboard_vexo_command(const std::string& directory, const std::vector<std::string>& extra = {});
 
 struct NBoardGameResult {
 	bool finished = false; // played to the end of the game
