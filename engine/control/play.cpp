@@ -130,10 +130,12 @@ bool play_move_code(Play* play, int x)
 	return true;
 }
 
-bool play_user_move(Play* play, const char* text)
+bool play_user_move(Play* play, const char* text, bool whole)
 {
+	if (play->i_game >= PLAY_GAME_SIZE || board_is_game_over(&play->board)) return false;
 	Move move;
-	if (parse_move(text, &play->board, &move) == text) return false;
+	const char* next = parse_move(text, &play->board, &move);
+	if (next == text || (whole && *next != '\0')) return false;
 	play_update(play, &move);
 	return true;
 }

@@ -82,7 +82,9 @@ bool play_is_legal(const Play* play, const Move* move);
 // pass or a square that is not empty.
 void play_get_move(const Play* play, int x, Move* move);
 bool play_move_code(Play* play, int x);
-bool play_user_move(Play* play, const char* text);
+// A move text played when legal; a pass only when the side to move has no
+// move but the game goes on. With `whole`, nothing may follow the move.
+bool play_user_move(Play* play, const char* text, bool whole);
 void play_undo(Play* play);
 void play_redo(Play* play);
 void play_symmetry(Play* play, int s);

@@ -29,10 +29,19 @@ static void result_copy(Result* dst, Result* src)
 	spin_unlock(&src->lock);
 }
 
-// Flushed: a program reading the pipe sees the search start at once.
+// Flushed: a program reading the pipe sees the search start at once. A
+// protocol that reports through its observer alone has no table.
 static void print_table_top(const Search* search)
 {
+	if (search->options.header == nullptr) return;
 	std::printf("%s\n%s\n", search->options.header, search->options.separator);
+	std::fflush(stdout);
+}
+
+static void print_table_bottom(const Search* search)
+{
+	if (search->options.separator == nullptr) return;
+	std::printf("%s\n", search->options.separator);
 	std::fflush(stdout);
 }
 
@@ -99,7 +108,7 @@ static void ponder_hit(Play* play)
 	result_copy(&play->result, search->result);
 	play->state = PLAY_IDLE;
 	if (search->options.verbosity >= 1) {
-		std::printf("%s\n", search->options.separator);
+		print_table_bottom(search);
 		if (options.info) std::fprintf(stderr, "[stop thinking (id.%d)]\n", search->id);
 	}
 }
@@ -128,7 +137,7 @@ static void think(Play* play)
 	result_copy(&play->result, search->result);
 	play->state = PLAY_IDLE;
 	if (search->options.verbosity >= 1) {
-		std::printf("%s\n", search->options.separator);
+		print_table_bottom(search);
 		if (options.info) std::fprintf(stderr, "[stop thinking] (id.%d)]\n", search->id);
 	}
 }
@@ -160,8 +169,7 @@ static bool book_move(Play* play, long long t0, Move* move)
 		} else {
 			print_table_top(&play->search);
 			book_print_variation(r->score, &r->pv);
-			std::printf("%s\n", play->search.options.separator);
-			std::fflush(stdout);
+			print_table_bottom(&play->search);
 		}
 	}
 	return true;
@@ -172,7 +180,10 @@ void play_go(Play* play, bool update)
 	if (play_is_game_over(play)) return;
 	const long long t0 = real_clock(), c0 = cpu_clock();
 	Move move;
-	if (force_move(play, &move)) {
+	// A pass is no choice: nothing to search.
+	const bool must_pass = board_must_pass(&play->board);
+	if (must_pass) play_get_move(play, PASS, &move);
+	if (must_pass || force_move(play, &move)) {
 		play_stop_pondering(play);
 		Result* r = &play->result;
 		r->depth = r->selectivity = r->score = 0;
@@ -253,7 +264,7 @@ void play_hint(Play* play, int n)
 	}
 	if (search->options.verbosity >= 1) {
 		if (options.info) std::fputs("\n[stop thinking]\n", stderr);
-		std::printf("%s\n", search->options.separator);
+		print_table_bottom(search);
 	}
 }
 

@@ -273,7 +273,7 @@ bool text_ui_command(UI* ui, char* cmd, char* param)
 	} else if (is(cmd, "hint")) play_hint(play, int_param(param, 1, 1, 60, "n_moves"));
 	else if (is(cmd, "stop")) ui->mode = 3;
 	else if (is(cmd, "version", "v")) version();
-	else if (play_user_move(play, cmd)) announce("You play", play->game[play->i_game - 1].x);
+	else if (play_user_move(play, cmd, false)) announce("You play", play->game[play->i_game - 1].x);
 	else if (is(cmd, "debug-pv")) debug_pv(play, param);
 	else if (is(cmd, "options")) options_print(stdout);
 	else if (is(cmd, "resources")) resources();

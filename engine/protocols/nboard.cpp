@@ -187,19 +187,6 @@ void set_game(Play* play, const SetGame& game)
 	for (const int x : game.moves) play_move_code(play, x);
 }
 
-// A move text played on the current position when legal; a pass only when
-// the side to move has no move but the game goes on. With `whole`, nothing
-// may follow the move in the text.
-bool play_move_text(Play* play, const char* text, bool whole)
-{
-	if (play->i_game >= PLAY_GAME_SIZE || board_is_game_over(&play->board)) return false;
-	Move move;
-	const char* next = parse_move(text, &play->board, &move);
-	if (next == text || (whole && *next != '\0')) return false;
-	play_update(play, &move);
-	return true;
-}
-
 using Handler = bool (*)(UI* ui, const char* param);
 
 bool version(UI*, const char* param)
@@ -236,7 +223,7 @@ bool game(UI* ui, const char* param)
 
 bool move(UI* ui, const char* param)
 {
-	if (!play_move_text(&ui->play[0], param, false)) nboard_error("Cannot parse move \"%s\"", param);
+	if (!play_user_move(&ui->play[0], param, false)) nboard_error("Cannot parse move \"%s\"", param);
 	return true;
 }
 
@@ -326,7 +313,7 @@ bool nboard_command(UI* ui, const char* cmd, const char* param)
 	for (const auto& c : commands)
 		if (std::strcmp(cmd, c.name) == 0) return c.run(ui, param);
 	// The first board programs sent a move alone on its line.
-	if (!play_move_text(&ui->play[0], cmd, true)) nboard_error("unknown command \"%s\" \"%s\"", cmd, param);
+	if (!play_user_move(&ui->play[0], cmd, true)) nboard_error("unknown command \"%s\" \"%s\"", cmd, param);
 	return true;
 }
 
