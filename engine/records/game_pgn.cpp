@@ -35,7 +35,7 @@ int game_fen_read(const char* text, Board* board)
 	u64 black = 0, white = 0;
 	int square = 0; // counted from a8, rank by rank
 	const char* s = text;
-	for (; *s && *s != ' '; ++s) {
+	for (; *s && *s != ' ' && *s != '['; ++s) {
 		if (*s == '/') {
 			if (square == 0 || square % 8 != 0) return EMPTY;
 			continue;
@@ -51,6 +51,13 @@ int game_fen_read(const char* text, Board* board)
 			return EMPTY;
 		}
 		if (square > 64) return EMPTY;
+	}
+	// Board programs that play Othello as a drop game append the discs
+	// each side holds in brackets; they do not change the position.
+	if (*s == '[') {
+		const char* end = std::strchr(s, ']');
+		if (end == nullptr) return EMPTY;
+		s = end + 1;
 	}
 	if (square != 64 || *s != ' ') return EMPTY;
 	const int player = s[1] == 'b' ? BLACK : s[1] == 'w' ? WHITE : EMPTY;
@@ -126,7 +133,9 @@ struct PgnReader {
 	bool read(int c, FILE* f)
 	{
 		if (state == 1 && !std::strchr("\"[]{*", c)) return name.add(c, "info tag too long, will be truncated."), true;
-		if (state == 3 && !std::strchr("\"[]{", c)) return value.add(c, "info value too long, will be truncated."), true;
+		// A quoted value is text up to its closing quote: xboard's FEN tags
+		// hold brackets.
+		if (state == 3 && c != '"') return value.add(c, "info value too long, will be truncated."), true;
 		const bool letter = std::isalpha(c) || c == '@';
 		if (c == '"') {
 			if (state == 1) end_name(), value.n = 0, state = 3;
@@ -158,7 +167,8 @@ struct PgnReader {
 			if (state != 7) move_length = 0, state = 7;
 			if (move_length < 4) move[move_length++] = static_cast<char>(c);
 			move[move_length] = '\0';
-			if (strcasecmp(move, "pass") == 0) seen = true, state = 8;
+			// xboard writes a pass as a drop of nothing.
+			if (strcasecmp(move, "pass") == 0 || std::strcmp(move, "@@@@") == 0) seen = true, state = 8;
 		} else if (c == '/' && (state == 5 || state == 9)) {
 			// the halves of a drawn result, "1/2-1/2"
 		} else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {

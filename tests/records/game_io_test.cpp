@@ -144,6 +144,24 @@ TEST(GameFiles, PgnFenTagAndUnfinishedGames)
 	EXPECT_NE(std::strstr(text, "RE[Void]"), nullptr);
 }
 
+// xboard saves Othello as a drop game: discs in hand after the FEN's
+// placement, drops for moves and "@@@@" for a pass; the first mover is
+// called white.
+TEST(GameFiles, PgnOfADropGameFromXBoard)
+{
+	const std::string dir = make_temp_directory();
+	std::ofstream(dir + "/g.pgn") << "[Event \"Computer Chess Game\"]\n[Variant \"reversi\"]\n"
+	                                 "[FEN \"8/8/8/3Pp3/3pP3/8/8/8[PPPPPPPPpppppppp] w - - 0 1\"]\n[SetUp \"1\"]\n\n"
+	                                 "{--------------\n. . . P p . . .\nwhite to play\n--------------}\n"
+	                                 "1. P@d3 P@c3 {-1.00/4} 2. P@b3 P@b2 3. P@f5 P@a3 4. P@a1 P@c1 5. @@@@ P@e3 *\n";
+	GameBase base;
+	base_init(&base);
+	capture_stderr([&] { base_load(&base, (dir + "/g.pgn").c_str()); });
+	ASSERT_EQ(base.n_games, 1);
+	EXPECT_TRUE(same_moves(base.game[0], game_of("d3c3b3b2f5a3a1c1e3", "---------------------------XO------OX--------------------------- O")));
+	base_free(&base);
+}
+
 TEST(GameFiles, WritersOfAFinishedGame)
 {
 	const Game g = game_of(PASS_GAME);
