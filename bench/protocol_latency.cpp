@@ -3,7 +3,8 @@
 // a position a small book holds, played from the book and searched), and
 // a "stop" line to the move of a two-thread search that would otherwise
 // never end, and a "quit" line to the end of the process during such a
-// search; and, with -nboard, "ping" to "pong" on an idle engine.
+// search; with -nboard, "ping" to "pong" on an idle engine; with -xboard,
+// "exit" from an analysis of the start (two threads) to the "pong" after it.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -115,6 +116,25 @@ std::vector<double> nboard_ping(const std::string& vexo, const std::string& weig
 	return v;
 }
 
+// Ten analyses of the start at level 60, each left after a second by
+// "exit"; the "ping" behind it is answered once the analysis has stopped.
+std::vector<double> xboard_analysis_exit(const std::string& vexo, const std::string& weights, const std::string& book)
+{
+	std::vector<double> v;
+	for (int i = 0; i < 10; ++i) {
+		const Engine e = start({vexo, "-xboard", "-eval-file", weights, "-book-file", book, "-n", "2"});
+		send(e, "xboard\nprotover 2\nnew\nanalyze\n");
+		std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+		const auto t = Clock::now();
+		send(e, "exit\nping 1\n");
+		wait_for(e, "pong 1\n");
+		v.push_back(ms_since(t));
+		send(e, "quit\n");
+		finish(e);
+	}
+	return v;
+}
+
 void report(const char* what, std::vector<double> v)
 {
 	std::sort(v.begin(), v.end());
@@ -179,6 +199,7 @@ int main(int argc, char** argv)
 	without_book.insert(without_book.end(), {"-book-usage", "off"});
 	const std::vector<double> from_book = go_after_f5d6(with_book), searched = go_after_f5d6(without_book);
 	const std::vector<double> pings = nboard_ping(vexo, weights, book);
+	const std::vector<double> analysis_exit = xboard_analysis_exit(vexo, weights, book);
 	for (const std::string& f : {book, scratch, scratch + ".store"}) std::remove(f.c_str());
 	rmdir(dir.c_str());
 
@@ -189,4 +210,5 @@ int main(int argc, char** argv)
 	report("stop line to the move (2 tasks, level 60)", stop);
 	report("quit line to the end (2 tasks, level 60)", quit);
 	report("ping to pong, idle (-nboard)", pings);
+	report("analysis exit to pong (-xboard, 2 tasks)", analysis_exit);
 }

@@ -79,6 +79,15 @@ std::vector<Board> random_positions(int n, u64 seed)
 	return positions;
 }
 
+std::string find_program(const std::string& name)
+{
+	const char* path = std::getenv("PATH");
+	std::istringstream dirs(std::string(path ? path : "") + ":/usr/games");
+	for (std::string dir; std::getline(dirs, dir, ':');)
+		if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+	return "";
+}
+
 std::string make_temp_directory()
 {
 	std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/vexo-test-XXXXXX");

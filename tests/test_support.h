@@ -40,6 +40,10 @@ struct Paced {
 ProgramResult run_session(const std::string& program, const std::vector<std::string>& args, const std::vector<Paced>& input,
                           int timeout_s = 120);
 
+// A program on the PATH or among Debian's games (xboard, gtp-rhino,
+// quarry); "" when neither has it.
+std::string find_program(const std::string& name);
+
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
 

@@ -6,7 +6,9 @@
 #include "engine/control/text_ui.h"
 #include "engine/control/ui_type.h"
 #include "engine/control/util.h"
+#include "engine/protocols/gtp.h"
 #include "engine/protocols/nboard.h"
+#include "engine/protocols/xboard.h"
 
 #include <cctype>
 #include <cerrno>
@@ -25,6 +27,8 @@ static const struct {
 } ui_protocols[] = {
     {UI_VEXO, text_ui_init, text_ui_loop, text_ui_free},
     {UI_NBOARD, nboard_init, nboard_loop, nboard_free},
+    {UI_XBOARD, xboard_init, xboard_loop, xboard_free},
+    {UI_GTP, gtp_init, gtp_loop, gtp_free},
 };
 
 bool ui_select(UI* ui, const char* name)
