@@ -24,23 +24,6 @@ const char* const OPENINGS[] = {"f5d6c3d3c4", "f5f6e6f4e3", "f5f4e3f6d3"};
 // Black has no move after these eight moves; white has.
 const char* const BLACK_PASSES = "d3c3b3b2f5a3a1c1";
 
-void expect_sound(const NBoardGameResult& r, const std::string& what)
-{
-	EXPECT_TRUE(r.finished) << what << ": " << r.failure;
-	EXPECT_TRUE(r.legal) << what << ": " << r.failure;
-	EXPECT_FALSE(r.hung) << what;
-	for (int c = 0; c < 2; ++c) {
-		EXPECT_EQ(r.exit_status[c], 0) << what;
-		EXPECT_EQ(r.errors[c].find("Error"), std::string::npos) << what << ": " << r.errors[c];
-	}
-	Board b;
-	int colour;
-	ASSERT_TRUE(nboard_play_moves(r.moves, &b, &colour)) << what << ": " << r.moves;
-	EXPECT_TRUE(board_is_game_over(&b)) << what << ": " << r.moves;
-	EXPECT_LE(r.black + r.white, 64);
-	EXPECT_EQ(r.score > 0, r.black > r.white) << what;
-}
-
 double ms_since(Clock::time_point t)
 {
 	return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -146,7 +129,7 @@ TEST(NBoardReferee, LevelOneGamesFromThreeOpenings)
 	for (const char* opening : OPENINGS) {
 		const NBoardSide one = {vexo_protocol_command("-nboard", dir), 1};
 		const NBoardGameResult r = nboard_referee_game(one, one, opening, TIMEOUT_MS);
-		expect_sound(r, opening);
+		expect_sound_game(r, opening);
 		EXPECT_EQ(r.moves.rfind(opening, 0), 0u) << r.moves;
 	}
 }
@@ -158,9 +141,9 @@ TEST(NBoardReferee, LevelEightAgainstLevelOneWithBothColours)
 	int eight_total = 0;
 	for (const char* opening : OPENINGS) {
 		const NBoardGameResult a = nboard_referee_game(eight, one, opening, TIMEOUT_MS);
-		expect_sound(a, std::string(opening) + " level 8 black");
+		expect_sound_game(a, std::string(opening) + " level 8 black");
 		const NBoardGameResult b = nboard_referee_game(one, eight, opening, TIMEOUT_MS);
-		expect_sound(b, std::string(opening) + " level 8 white");
+		expect_sound_game(b, std::string(opening) + " level 8 white");
 		eight_total += a.score - b.score;
 		RecordProperty(opening, std::to_string(a.score) + " " + std::to_string(-b.score));
 	}
@@ -173,7 +156,7 @@ TEST(NBoardReferee, PassesGoThroughMovePa)
 	const std::string dir = make_temp_directory();
 	const NBoardSide one = {vexo_protocol_command("-nboard", dir), 1};
 	const NBoardGameResult r = nboard_referee_game(one, one, BLACK_PASSES, TIMEOUT_MS);
-	expect_sound(r, BLACK_PASSES);
+	expect_sound_game(r, BLACK_PASSES);
 	EXPECT_EQ(r.moves.rfind(std::string(BLACK_PASSES) + "pa", 0), 0u) << r.moves;
 }
 

@@ -156,16 +156,6 @@ NBoardGameResult nboard_referee_game(const NBoardSide& black, const NBoardSide& 
 			r.failure = std::string(name[c]) + " did not answer the last ping";
 		}
 	}
-	r.finished = r.failure.empty() && board_is_game_over(&board);
-	for (int c = BLACK; c <= WHITE; ++c) {
-		if (r.hung) engine[c]->kill_now();
-		else r.exit_status[c] = engine[c]->quit(timeout_ms);
-		r.errors[c] = engine[c]->errors();
-	}
-	const int black_to_move = colour == BLACK;
-	r.black = bit_count(black_to_move ? board.player : board.opponent);
-	r.white = bit_count(black_to_move ? board.opponent : board.player);
-	const int empties = 64 - r.black - r.white;
-	r.score = r.black - r.white + (r.black > r.white ? empties : r.black < r.white ? -empties : 0);
+	referee_finish(engine, board, colour, timeout_ms, &r);
 	return r;
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/board/board.h"
-#include "tests/support/engine_process.h"
+#include "tests/support/referee.h"
 
 #include <string>
 #include <vector>
@@ -16,17 +16,7 @@ struct NBoardSide {
 	int level;
 };
 
-struct NBoardGameResult {
-	bool finished = false; // played to the end of the game
-	bool legal = true;     // every move chosen by an engine was legal
-	bool hung = false;     // an engine did not answer in time and was killed
-	std::string failure;   // what went wrong, "" when nothing did
-	std::string moves;     // the whole game, opening included, "pa" for passes
-	int black = 0, white = 0; // discs at the end
-	int score = 0;            // black minus white, empty squares to the winner
-	int exit_status[2] = {-1, -1}; // of black's and white's engine after "quit"
-	std::string errors[2];         // their error output
-};
+using NBoardGameResult = RefereeGame;
 
 // A game from the position after `opening` (moves such as "f5d6c3"), set
 // with "set game": before each engine move "ping k" is answered, then "go";
