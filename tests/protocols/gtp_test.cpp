@@ -6,6 +6,7 @@
 #include "engine/board/get_moves.h"
 #include "engine/board/move.h"
 #include "tests/support/gtp_referee.h"
+#include "tests/support/xvfb.h"
 #include "tests/support/nboard_referee.h"
 #include "tests/test_support.h"
 
@@ -435,13 +436,13 @@ TEST(GtpReferee, HungEngineIsKilledAndReported)
 
 TEST(GtpQuarry, QuarryPlaysAGameWithVexoOnBothSides)
 {
-	const std::string quarry = find_program("quarry"), xvfb_run = find_program("xvfb-run");
-	if (quarry.empty() || xvfb_run.empty() || find_program("xdotool").empty())
+	const std::string quarry = find_program("quarry"), dir = make_temp_directory();
+	const std::vector<std::string> command = xvfb_command({"/bin/sh", dir + "/drive.sh", dir, quarry}, 90);
+	if (quarry.empty() || command.empty() || find_program("xdotool").empty())
 		GTEST_SKIP() << "quarry, xvfb-run or xdotool is not installed (Debian packages quarry, xvfb, xdotool)";
-	const std::string dir = make_temp_directory();
 	std::ofstream(dir + "/.quarry") << quarry_config(dir);
 	std::ofstream(dir + "/drive.sh") << QUARRY_SCRIPT;
-	const ProgramResult r = run_program("/usr/bin/timeout", {"90", xvfb_run, "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", dir + "/drive.sh", dir, quarry}, dir);
+	const ProgramResult r = run_program(command[0], std::vector<std::string>(command.begin() + 1, command.end()), dir);
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
 	std::vector<std::string> logs;
 	for (const auto& f : std::filesystem::directory_iterator(dir))

@@ -10,6 +10,7 @@
 #include "engine/records/game_io.h"
 #include "engine/protocols/xboard.h"
 #include "tests/support/engine_process.h"
+#include "tests/support/xvfb.h"
 #include "tests/test_support.h"
 
 #include <chrono>
@@ -365,17 +366,18 @@ std::vector<std::pair<std::string, Game>> read_pgn_games(const std::string& text
 // and carry the result the discs give.
 TEST(XBoardMatch, TwoEnginesPlayAMatchUnderXBoardWithLegalGamesAndRightResults)
 {
-	const std::string xboard = find_program("xboard"), xvfb_run = find_program("xvfb-run");
-	if (xboard.empty() || xvfb_run.empty()) GTEST_SKIP() << "xboard or xvfb-run is not installed (make deps installs them)";
-	const std::string dir = make_temp_directory();
+	const std::string xboard = find_program("xboard"), dir = make_temp_directory();
 	const std::string engine = join(vexo_protocol_command("-xboard", dir));
 	const std::string pgn = dir + "/games.pgn";
+	const std::vector<std::string> command =
+	    xvfb_command({xboard, "-variant", "reversi", "-fcp", engine, "-scp", engine, "-mg", "2", "-sgf", pgn, "-testLegality", "false",
+	                  "-depth", "4", "-xponder", "-popupExitMessage", "false", "-saveSettingsOnExit", "false", "-soundProgram", ""},
+	                 600);
+	if (xboard.empty() || command.empty()) GTEST_SKIP() << "xboard or xvfb-run is not installed (make deps installs them)";
 	// A home of its own: xboard keeps its settings there.
-	const ProgramResult r = run_program("/usr/bin/env",
-	                                    {"HOME=" + dir, "timeout", "600", xvfb_run, "-a", xboard, "-variant", "reversi", "-fcp", engine,
-	                                     "-scp", engine, "-mg", "2", "-sgf", pgn, "-testLegality", "false", "-depth", "4", "-xponder",
-	                                     "-popupExitMessage", "false", "-saveSettingsOnExit", "false", "-soundProgram", ""},
-	                                    dir);
+	std::vector<std::string> args = {"HOME=" + dir};
+	args.insert(args.end(), command.begin(), command.end());
+	const ProgramResult r = run_program("/usr/bin/env", args, dir);
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_NE(r.err.find("final score"), std::string::npos) << r.err;
 	const std::vector<std::pair<std::string, Game>> games = read_pgn_games(read_file(pgn));
