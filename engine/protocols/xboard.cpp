@@ -568,9 +568,11 @@ bool analysis_command(UI* ui, const char* cmd, const char* param)
 	Play* play = main_play(ui);
 	if (std::strcmp(cmd, ".") == 0) {
 		Search* search = &play->search;
-		const Result* r = search->result;
-		xboard_send("stat01: %lld %llu %d %d %d\n", search_elapsed(search) / 10, search_count_nodes(search), r->depth,
-		            r->n_moves_left, r->n_moves);
+		Result* r = search->result;
+		spin_lock(&r->lock);
+		const int depth = r->depth, left = r->n_moves_left, moves = r->n_moves;
+		spin_unlock(&r->lock);
+		xboard_send("stat01: %lld %llu %d %d %d\n", search_elapsed(search) / 10, search_count_nodes(search), depth, left, moves);
 		return true;
 	}
 	if (std::strcmp(cmd, "hint") == 0) return hint(ui, param);

@@ -242,7 +242,10 @@ int PVS_root(Search* search, int alpha, int beta, int depth)
 {
 	Result* r = search->result;
 	search->probcut_level = 0;
+	// Read by the protocols' progress reports while the search runs.
+	spin_lock(&r->lock);
 	r->n_moves_left = r->n_moves;
+	spin_unlock(&r->lock);
 	++search->n_nodes;
 	if (search->options.verbosity == 4)
 		std::printf("PVS_root [%d, %d], %d@%d%%\n", alpha, beta, depth, selectivity_table[search->selectivity].percent);

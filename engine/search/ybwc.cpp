@@ -157,7 +157,9 @@ static bool record_move(SplitPoint* sp, Search* search, Move* move, int score)
 	if (sp->height == 0) {
 		move->score = score;
 		Result* r = sp->search->result;
+		spin_lock(&r->lock);
 		--r->n_moves_left;
+		spin_unlock(&r->lock);
 		// The recorder's copy stands at the root too: the owner's board may
 		// be deep in another move.
 		root_record_best(search, move, sp->alpha0, sp->beta, sp->depth);
