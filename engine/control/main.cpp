@@ -7,6 +7,7 @@
 #include "engine/control/ui.h"
 #include "engine/control/ui_type.h"
 #include "engine/eval/eval.h"
+#include "engine/protocols/cassio.h"
 #include "engine/search/search.h"
 
 #include <cstdio>
@@ -56,8 +57,9 @@ int main(int argc, char** argv)
 	eval_open(weights.path.c_str());
 	level_init();
 
+	// Cassio's protocol has a loop and an input thread of its own.
 	int status = EXIT_SUCCESS;
-	if (!main_run_batch(&request)) status = run_protocol(request.ui_type);
+	if (!main_run_batch(&request)) status = request.ui_type == UI_CASSIO ? cassio_engine_loop() : run_protocol(request.ui_type);
 
 	eval_close();
 	options_release();

@@ -214,7 +214,7 @@ void search_release(Search* search)
 	search_log_close();
 }
 
-void search_go(Search* search)
+void search_start_run(Search* search)
 {
 	search->stop = RUNNING;
 	// Read after `stop` is set: a request written before this test is seen
@@ -230,10 +230,21 @@ void search_go(Search* search)
 	}
 	search->height = 0;
 	search->node_type[0] = PV_NODE;
-	search->depth_pv_extension = -1;
 	search->probcut_level = 0;
 	search->stability_bound.upper = 64 - 2 * get_stability(search->board.opponent, search->board.player);
 	search->stability_bound.lower = 2 * get_stability(search->board.player, search->board.opponent) - 64;
+	Result* r = search->result;
+	spin_lock(&r->lock);
+	r->n_moves = r->n_moves_left = search->movelist.n_moves;
+	r->book_move = false;
+	for (Bound& b : r->bound) b = {-SCORE_MAX, SCORE_MAX};
+	spin_unlock(&r->lock);
+}
+
+void search_go(Search* search)
+{
+	search_start_run(search);
+	search->depth_pv_extension = -1;
 
 	Result* r = search->result;
 	const int score = search_eval_0(search);
@@ -241,9 +252,6 @@ void search_go(Search* search)
 	r->score = score < search->stability_bound.lower ? search->stability_bound.lower
 	           : score > search->stability_bound.upper ? search->stability_bound.upper
 	                                                   : score;
-	r->n_moves = r->n_moves_left = search->movelist.n_moves;
-	r->book_move = false;
-	for (Bound& b : r->bound) b = {-SCORE_MAX, SCORE_MAX};
 	spin_unlock(&r->lock);
 
 	iterative_search(search, options.alpha, options.beta);

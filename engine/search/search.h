@@ -161,6 +161,10 @@ void search_prepare(Search* search);
 void search_set_board(Search* search, const Board* board, int player);
 void search_set_level(Search* search, int level, int n_empties);
 void search_go(Search* search);
+// What every run does as it starts on the set position: the stop, the
+// clock, the node counts, the tables' date, the root node, the stability
+// bounds and the result's move counts and bounds.
+void search_start_run(Search* search);
 void search_request_stop(Search* search, Stop reason);
 long long search_clock(Search* search);
 long long search_elapsed(Search* search);
