@@ -125,6 +125,9 @@ char* string_read_line(FILE* stream)
 	if (line == nullptr) FATAL_ERROR("util", "Allocation error\n");
 	int c;
 	while ((c = std::getc(stream)) != EOF && c != '\n') {
+		// No command is that long: the rest of such a line is read and
+		// dropped, so that input without newlines cannot take all memory.
+		if (n == STRING_LINE_MAX) continue;
 		if (n + 1 == size) {
 			size *= 2;
 			char* grown = static_cast<char*>(std::realloc(line, size));

@@ -16,6 +16,9 @@ long long parse_time(const char* s);
 bool parse_time(const char* s, long long* ms);
 
 char* string_duplicate(const char* s);
+// A line without its newline (null at the end of the stream); a line
+// longer than STRING_LINE_MAX keeps its first STRING_LINE_MAX bytes.
+inline constexpr size_t STRING_LINE_MAX = 4 << 20;
 char* string_read_line(FILE* stream);
 
 void time_print(long long ms, bool justified, FILE* stream);

@@ -152,4 +152,20 @@ TEST(StringReadLine, LinesOfAnyLengthAndTheLastWithoutNewline)
 	std::fclose(f);
 }
 
+TEST(StringReadLine, AnEndlessLineIsCutAndTheNextOneStillRead)
+{
+	std::string data = std::string(STRING_LINE_MAX + 12345, 'y') + "\nnext\n";
+	FILE* f = fmemopen(data.data(), data.size(), "r");
+	ASSERT_NE(f, nullptr);
+	char* line = string_read_line(f);
+	ASSERT_NE(line, nullptr);
+	EXPECT_EQ(std::strlen(line), STRING_LINE_MAX);
+	std::free(line);
+	line = string_read_line(f);
+	ASSERT_NE(line, nullptr);
+	EXPECT_STREQ(line, "next");
+	std::free(line);
+	std::fclose(f);
+}
+
 } // namespace
