@@ -21,7 +21,7 @@ Options options = {
     .pv_debug = false, .pv_check = false, .pv_guess = false, .eval_file = nullptr, .book_file = nullptr,
     .book_usage = true, .book_randomness = 0, .game_file = nullptr, .search_log_file = nullptr,
     .ui_log_file = nullptr, .ggs_log_file = nullptr, .ggs_host = nullptr, .ggs_port = nullptr,
-    .ggs_login = nullptr, .ggs_password = nullptr, .ggs_open = true, .name = nullptr, .auto_start = false,
+    .ggs_login = nullptr, .ggs_password = nullptr, .ggs_open = true, .ggs_admins = nullptr, .name = nullptr, .auto_start = false,
     .auto_store = false, .auto_swap = false, .auto_quit = false, .repeat = 0,
 };
 
@@ -97,6 +97,7 @@ const Entry option_table[] = {
     {"ggs-login", nullptr, TEXT, &options.ggs_login, -1, 0},
     {"ggs-password", nullptr, TEXT, &options.ggs_password, -1, 0},
     {"ggs-open", nullptr, BOOLEAN, &options.ggs_open, -1, 0},
+    {"ggs-admins", nullptr, TEXT, &options.ggs_admins, -1, 0},
     {"name", nullptr, TEXT, &options.name, -1, 0},
     {"auto-start", nullptr, BOOLEAN, &options.auto_start, -1, 0},
     {"auto-store", nullptr, BOOLEAN, &options.auto_store, -1, 0},
@@ -305,8 +306,10 @@ void options_print(FILE* f)
 	std::fprintf(f, "\thost: %s\n", text_or_unset(o.ggs_host));
 	std::fprintf(f, "\tport: %s\n", text_or_unset(o.ggs_port));
 	std::fprintf(f, "\tlogin: %s\n", text_or_unset(o.ggs_login));
-	std::fprintf(f, "\tpassword: %s\n", text_or_unset(o.ggs_password));
-	std::fprintf(f, "\topen: %s\n\n", boolean_text(o.ggs_open));
+	// Whoever reads a printout of the options must not learn the password.
+	std::fprintf(f, "\tpassword: %s\n", o.ggs_password ? "********" : text_or_unset(o.ggs_password));
+	std::fprintf(f, "\topen: %s\n", boolean_text(o.ggs_open));
+	std::fprintf(f, "\tadministrators: %s\n\n", text_or_unset(o.ggs_admins));
 
 	std::fprintf(f, "PV options\n");
 	std::fprintf(f, "\tdebug: %s\n", boolean_text(o.pv_debug));

@@ -48,6 +48,7 @@ struct Options {
 	char* ggs_login;
 	char* ggs_password;
 	bool ggs_open;
+	char* ggs_admins; // logins whose tells the GGS client runs as commands
 	char* name;
 	bool auto_start;
 	bool auto_store;

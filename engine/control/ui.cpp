@@ -6,6 +6,7 @@
 #include "engine/control/text_ui.h"
 #include "engine/control/ui_type.h"
 #include "engine/control/util.h"
+#include "engine/protocols/ggs.h"
 #include "engine/protocols/gtp.h"
 #include "engine/protocols/nboard.h"
 #include "engine/protocols/xboard.h"
@@ -29,6 +30,7 @@ static const struct {
     {UI_NBOARD, nboard_init, nboard_loop, nboard_free},
     {UI_XBOARD, xboard_init, xboard_loop, xboard_free},
     {UI_GTP, gtp_init, gtp_loop, gtp_free},
+    {UI_GGS, ggs_init, ggs_loop, ggs_free},
 };
 
 bool ui_select(UI* ui, const char* name)

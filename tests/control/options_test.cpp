@@ -168,4 +168,14 @@ TEST_F(OptionsTest, ListingDefaults)
 		EXPECT_NE(out.find(line), std::string::npos) << line;
 }
 
+TEST_F(OptionsTest, ListingNeverShowsTheServerPassword)
+{
+	options_parse("ggs-password", "s3cr3t-word");
+	options_parse("ggs-admins", "owner,helper");
+	const std::string out = capture_stdout([] { options_print(stdout); });
+	EXPECT_EQ(out.find("s3cr3t-word"), std::string::npos);
+	EXPECT_NE(out.find("\tpassword: ********\n"), std::string::npos);
+	EXPECT_NE(out.find("\tadministrators: owner,helper\n"), std::string::npos);
+}
+
 } // namespace
