@@ -303,17 +303,23 @@ bool time_left(UI* ui, const char* param, Id id)
 		return true;
 	}
 	double left = seconds;
+	bool shared = false; // `left` is one move's share
 	if (options.play_type == PLAY_TIME_PER_MOVE) {
 		// In byo-yomi the time is shared by the stones still to play; still
 		// in main time (no stones), the next period counts too. Without a
 		// known period (a time per move from the command line, no
 		// time_settings) there is nothing to share with: the clock is the
 		// main time alone, as in a game without byo-yomi.
+		shared = stones > 0.0 || byo_yomi.stones > 0.0;
 		if (stones > 0.0) left = seconds / stones;
 		else if (byo_yomi.stones > 0.0) left = (byo_yomi.seconds + seconds) / byo_yomi.stones;
 	}
 	options.level = 60;
 	ui->play[0].time[colour].left = milliseconds(left);
+	// A move in per-move play is searched for options.time, which
+	// time_settings set to the whole main time: the share is what this move
+	// may take.
+	if (shared) options.time = milliseconds(left);
 	gtp_success("", id);
 	return true;
 }

@@ -298,6 +298,16 @@ TEST(Gtp, TimeSettingsAndTimeLeftGiveTimedSearches)
 	reply = e.ask("genmove b");
 	EXPECT_EQ(reply.rfind("= ", 0), 0u) << reply;
 	EXPECT_LT(std::chrono::duration<double>(Clock::now() - t).count(), 5.0);
+	// Canadian byo-yomi after five minutes of main time: once in byo-yomi
+	// the move gets its share of the period, not the main time.
+	EXPECT_EQ(e.ask("time_settings 300 30 5"), "= ");
+	EXPECT_EQ(e.ask("clear_board"), "= ");
+	EXPECT_EQ(e.ask("play b f5"), "= ");
+	EXPECT_EQ(e.ask("time_left w 2 1"), "= ");
+	t = Clock::now();
+	reply = e.ask("genmove w");
+	EXPECT_TRUE(legal_after("f5", reply.substr(2))) << reply;
+	EXPECT_LT(std::chrono::duration<double>(Clock::now() - t).count(), 5.0);
 	EXPECT_EQ(e.quit(), 0);
 
 	// A time per move from the command line and no byo-yomi: time_left
