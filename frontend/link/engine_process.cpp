@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cpuid.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +29,18 @@ static std::string own_folder()
 	return exe.substr(0, exe.rfind('/'));
 }
 
+// LZCNT is bit 5 of ECX in the extended leaf (AMD named it ABM); not every
+// compiler's __builtin_cpu_supports knows it by name.
+static bool has_lzcnt()
+{
+	unsigned a, b, c, d;
+	return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+}
+
 std::string find_engine()
 {
 	__builtin_cpu_init();
-	const bool modern = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+	const bool modern = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && has_lzcnt();
 	const std::string name = modern ? "vexo" : "vexo-generic";
 	const std::string beside = own_folder() + "/" + name;
 	if (executable(beside)) return beside;
