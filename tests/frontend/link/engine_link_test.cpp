@@ -2,6 +2,8 @@
 // moves, "stop", setboard, and the engine's end in every way it can come.
 #include "frontend/link/computer_turn.h"
 
+#include "frontend/book/kv_book_file.h"
+
 #include "frontend/model/move_text.h"
 #include "frontend/model/turn.h"
 
@@ -54,6 +56,7 @@ struct MivaroLinkEngine : ::testing::Test {
 	EngineLink link{state};
 	Game game;
 	Ranking ranking;
+	const KvBook* book = nullptr;
 
 	void SetUp() override
 	{
@@ -79,14 +82,15 @@ struct MivaroLinkEngine : ::testing::Test {
 			// Read before: the engine may answer a "go" before put_move returns.
 			const StateType before = state.st;
 			const MoveType offered = state.te;
-			const bool played = put_move(state, game, link, ranking, 0);
+			const bool played = put_move(state, game, link, ranking, 0, book);
 			if (before == SComDone) {
 				ASSERT_TRUE(played) << "the engine's move was not legal here: " << mv_to_str(offered) << " after " << recorded_game();
 				++moves;
 			}
 		}
 	}
-	// The engine's own game, as it saves it: the moves in upper case.
+	// The engine's own game as it saves it, the engine ended: the moves in
+	// upper case, or a set-up board "<64 squares> <side>;<moves>".
 	std::string engine_game()
 	{
 		const std::string file = ::testing::TempDir() + "mivaro_link_" + std::to_string(getpid()) + ".txt";
@@ -95,9 +99,43 @@ struct MivaroLinkEngine : ::testing::Test {
 		link.quit();
 		std::ifstream in(file);
 		std::string text;
-		in >> text;
+		std::getline(in, text);
 		std::remove(file.c_str());
 		return text;
+	}
+	// The position the engine's own game ends in.
+	Bopb engine_position()
+	{
+		const std::string text = engine_game();
+		Bopb bopb;
+		set_board(bopb);
+		std::string moves = text;
+		if (const std::size_t semicolon = text.find(';'); semicolon != std::string::npos) {
+			empty_board(bopb);
+			for (int i = 0; i < 64 && i < static_cast<int>(text.size()); ++i)
+				bopb.board[square_of(i / 8 + 1, i % 8 + 1)] = text[i] == 'X' ? BLACK : text[i] == 'O' ? WHITE : EMPTY;
+			bopb.turn = text.find(" O;") != std::string::npos ? WHITE : BLACK;
+			moves = text.substr(semicolon + 1);
+		}
+		for (std::size_t i = 0; i + 1 < moves.size(); i += 2) {
+			const std::string move = {static_cast<char>(std::tolower(static_cast<unsigned char>(moves[i]))), moves[i + 1]};
+			if (move == "pa" || move == "ps") continue;
+			// The saved game leaves the passes out.
+			const MoveType mv = text_to_mv(move);
+			if (m_examine(bopb, mv) == 0) perform_move(bopb, PASS);
+			perform_move(bopb, mv);
+		}
+		return bopb;
+	}
+	// A person's move: the first legal square, or the pass.
+	void person_plays()
+	{
+		MoveType mv = PASS;
+		for (int sq = square_of(1, 1); sq <= square_of(8, 8) && mv == PASS; ++sq)
+			if (is_square(sq) && is_legal(game.bopb, sq)) mv = static_cast<MoveType>(sq);
+		select_move(state, game, mv);
+		ASSERT_TRUE(confirm_move(state)) << mv_to_str(mv);
+		ASSERT_TRUE(put_move(state, game, link, ranking, 0, book));
 	}
 	std::string recorded_game() const
 	{
@@ -132,7 +170,7 @@ TEST_F(MivaroLinkEngine, PersonMovesAreCheckedAndSent)
 	select_move(state, game, square_of(5, 6)); // f5
 	EXPECT_EQ(state.st, SInp);
 	ASSERT_TRUE(confirm_move(state));
-	ASSERT_TRUE(put_move(state, game, link, ranking, 0));
+	ASSERT_TRUE(put_move(state, game, link, ranking, 0, book));
 	EXPECT_EQ(game.rec.moves[game.rec.start_idx].depth, DEPTH_PERSON);
 	ASSERT_EQ(state.st, SCom);
 	run_computer(1);
@@ -146,16 +184,16 @@ TEST_F(MivaroLinkEngine, StopDuringSearchGivesAMove)
 	play_both(true, false);
 	select_move(state, game, square_of(5, 6));
 	confirm_move(state);
-	put_move(state, game, link, ranking, 0);
+	put_move(state, game, link, ranking, 0, book);
 	ASSERT_TRUE(link.command("level 60"));
-	put_move(state, game, link, ranking, 0);
+	put_move(state, game, link, ranking, 0, book);
 	ASSERT_EQ(state.st, SComThinking);
 	ASSERT_TRUE(wait_until([&] { return state.stat_changed.load(); }, 5000)) << "no search row";
 	const auto asked = Clock::now();
 	link.abort_com_move();
 	ASSERT_TRUE(wait_until([&] { return state.st == SComDone; }, 3000));
 	EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2));
-	EXPECT_TRUE(put_move(state, game, link, ranking, 0)); // the move is legal
+	EXPECT_TRUE(put_move(state, game, link, ranking, 0, book)); // the move is legal
 	EXPECT_EQ(engine_game(), recorded_game());
 }
 
@@ -173,6 +211,59 @@ TEST_F(MivaroLinkEngine, SetboardAfterAnEditKeepsBothInStep)
 	ASSERT_EQ(game.bopb.turn, WHITE);
 	run_computer(8);
 	EXPECT_EQ(game.rec.cur_idx - game.rec.start_idx, 8);
+}
+
+TEST_F(MivaroLinkEngine, BookMovesArePlayedWithoutAskingTheEngine)
+{
+	std::string error;
+	const std::optional<KvBook> shipped = load_books({"", VEXO_DATA_DIR "/kvbook.bin"}, error);
+	ASSERT_TRUE(shipped) << error;
+	book = &*shipped;
+	play_both(false, false);
+	ASSERT_EQ(state.st, SCom);
+	put_move(state, game, link, ranking, 0, book);
+	// Played at once, with the book's report and status line.
+	ASSERT_EQ(state.st, SComDone);
+	const SearchReport report = copy_report(state);
+	EXPECT_EQ(report.themove.depth, DEPTH_BOOK);
+	EXPECT_NE(report.stat1.find(" (book "), std::string::npos) << report.stat1;
+	EXPECT_EQ(report.themove.line[0], state.te.load());
+	run_computer(200);
+	ASSERT_EQ(state.st, SEnd);
+	int book_moves = 0;
+	for (int i = game.rec.start_idx; i < record_end(game.rec) && game.rec.moves[i].depth == DEPTH_BOOK; ++i) ++book_moves;
+	EXPECT_GE(book_moves, 4);
+	// The engine heard the book moves as moves and searched from there on.
+	EXPECT_EQ(engine_game(), recorded_game());
+}
+
+TEST_F(MivaroLinkEngine, UndoKeepsTheEngineInStep)
+{
+	play_both(true, false);
+	for (int round = 0; round < 3; ++round) {
+		// Undo while the engine is thinking: it has played a move of its
+		// own by the time it reads the next line.
+		person_plays();
+		const Bopb before_undo = game.bopb;
+		ASSERT_TRUE(link.command("level 60"));
+		put_move(state, game, link, ranking, 0, book);
+		ASSERT_EQ(state.st, SComThinking);
+		ASSERT_TRUE(wait_until([&] { return state.stat_changed.load(); }, 5000)) << "no search row";
+		ASSERT_TRUE(undo_move(state, game, link, 0));
+		EXPECT_FALSE(compare_board(game.bopb.board, before_undo.board));
+		EXPECT_EQ(state.st, SNoInp);
+		EXPECT_FALSE(undo_move(state, game, link, 0)) << "Undo twice";
+		// Then a whole exchange and an Undo of both plies.
+		ASSERT_TRUE(link.command("level 2"));
+		person_plays();
+		run_computer(1);
+		ASSERT_TRUE(undo_move(state, game, link, 0));
+		person_plays();
+		run_computer(1);
+	}
+	const Bopb engine = engine_position();
+	EXPECT_TRUE(compare_board(engine.board, game.bopb.board));
+	EXPECT_EQ(engine.turn, game.bopb.turn);
 }
 
 TEST(MivaroLinkProcess, QuitEndsTheEngine)
