@@ -8,7 +8,7 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 120
 
 # Debian packages the build, the tests, the fuzzers and the benchmarks need.
-PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libtsan2 clang libclang-rt-14-dev man-db xvfb xauth xboard grhino quarry xdotool imagemagick libcurl4-openssl-dev
+PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libtsan2 clang libclang-rt-14-dev man-db xvfb xauth xboard grhino quarry xdotool imagemagick libcurl4-openssl-dev libgtkmm-4.0-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps build run install uninstall test fuzz-build fuzz sanitize bench eval book clean
