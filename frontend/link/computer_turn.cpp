@@ -79,17 +79,19 @@ bool put_move(TurnState& state, Game& game, EngineLink& link, Ranking& ranking, 
 // hung engine must not hang the Undo with it.
 static constexpr auto STOP_ANSWER_WAIT = std::chrono::seconds(2);
 
+void stop_com_move(TurnState& state, EngineLink& link)
+{
+	if (state.st != SComThinking) return;
+	link.abort_com_move();
+	const auto deadline = std::chrono::steady_clock::now() + STOP_ANSWER_WAIT;
+	while (state.st == SComThinking && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 bool undo_move(TurnState& state, Game& game, EngineLink& link, std::uint32_t now)
 {
 	if (game.undo_to < 0) return false;
-	if (state.st == SComThinking) {
-		link.abort_com_move();
-		// Its move must be in before the position is sent: read later, it
-		// would pass for the answer to the next "go".
-		const auto deadline = std::chrono::steady_clock::now() + STOP_ANSWER_WAIT;
-		while (state.st == SComThinking && std::chrono::steady_clock::now() < deadline)
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	}
+	stop_com_move(state, link);
 	if (!undo(game)) return false;
 	// One "undo" takes back one ply in the engine, and after a "stop" the
 	// engine has played a move the front-end never recorded: the position

@@ -17,6 +17,11 @@ namespace mivaro {
 // was played. `book` may be null: every computer move is then a search.
 bool put_move(TurnState& state, Game& game, EngineLink& link, Ranking& ranking, std::uint32_t now, const KvBook* book);
 
+// Stops the engine's search for the computer's move and waits (briefly)
+// for the move it answers with, so that its answer cannot be taken for the
+// answer to a later "go". Nothing when the engine is not searching.
+void stop_com_move(TurnState& state, EngineLink& link);
+
 // The Undo command: stops the engine's search, goes back to the position
 // before the person's last move and gives the engine that position, so
 // both games stay in step however many plies were taken back. False when

@@ -40,8 +40,11 @@ void EngineLink::read_output()
 		const ssize_t n = read(process_.output(), buffer, sizeof buffer);
 		if (n < 0 && errno == EINTR) continue;
 		// End of file or a broken pipe: the engine is gone and nothing more
-		// can come; the turn simply stays where it is.
-		if (n <= 0) return;
+		// can come; the turn stays where it is for the caller to report.
+		if (n <= 0) {
+			ended_ = true;
+			return;
+		}
 		lines.feed(buffer, static_cast<std::size_t>(n), [&](std::string_view line) { parser.line(line); });
 	}
 }

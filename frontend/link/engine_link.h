@@ -6,6 +6,7 @@
 #include "frontend/link/engine_process.h"
 #include "frontend/link/state.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,8 @@ public:
 	// The process, for the tests that end it behind the link's back.
 	EngineProcess& process() { return process_; }
 	const std::string& error() const { return error_; }
+	// The engine's output ended: it quit, crashed or was killed.
+	bool ended() const { return ended_; }
 
 private:
 	void read_output();
@@ -48,6 +51,7 @@ private:
 	EngineProcess process_;
 	std::thread reader_;
 	std::string error_;
+	std::atomic<bool> ended_{false};
 };
 
 } // namespace mivaro

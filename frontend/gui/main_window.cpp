@@ -1,0 +1,537 @@
+#include "frontend/gui/main_window.h"
+
+#include "frontend/book/book_learning.h"
+#include "frontend/gui/data_files.h"
+#include "frontend/gui/texts.h"
+#include "frontend/link/computer_turn.h"
+#include "frontend/model/move_text.h"
+#include "frontend/model/turn.h"
+
+#include <gdkmm/seat.h>
+#include <glibmm/convert.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/messagedialog.h>
+
+
+#include <chrono>
+#include <cstdio>
+
+namespace mivaro {
+
+// The turn is polled this often: the engine's answer is seen within a
+// frame, and an idle program costs nothing worth measuring.
+static constexpr unsigned POLL_MS = 10;
+// A game-end message stays up this long before the title returns.
+static constexpr unsigned MESSAGE_MS = 2600;
+
+MainWindow::MainWindow(Language language, const std::string& engine, const std::string& game_file)
+	: language_(language), tools_(language)
+{
+	set_title(text(Text::title, language));
+	set_show_menubar(true);
+	title_.set_text(text(Text::title, language));
+	title_.add_css_class("title-3");
+	for (PlayerPanel& panel : players_) side_.append(panel);
+	side_.prepend(title_);
+	side_.append(tools_);
+	side_.set_size_request(220, -1);
+	layout_.append(board_);
+	layout_.append(side_);
+	layout_.set_margin(8);
+	set_child(layout_);
+	set_default_size(640, 420);
+
+	board_.signal_square_clicked().connect(sigc::mem_fun(*this, &MainWindow::on_square));
+	for (PlayerPanel& panel : players_) {
+		panel.ok_button().signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::confirm));
+		panel.move_field().signal_changed().connect(sigc::mem_fun(*this, &MainWindow::on_move_typed));
+		panel.move_field().signal_activate().connect(sigc::mem_fun(*this, &MainWindow::confirm));
+	}
+	auto keys = Gtk::EventControllerKey::create();
+	keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+	keys->signal_key_pressed().connect(sigc::mem_fun(*this, &MainWindow::on_key), false);
+	add_controller(keys);
+	tools_.signal_ok().connect([this] {
+		if (mode_ == Mode::editor) finish_editor();
+		else if (mode_ == Mode::playback) finish_playback();
+	});
+	tools_.signal_fill().connect([this](PieceType piece) {
+		if (mode_ != Mode::editor) return;
+		for (int r = 1; r <= 8; ++r)
+			for (int c = 1; c <= 8; ++c) game_.bopb.board[square_of(r, c)] = piece;
+		show_position(false);
+	});
+	tools_.signal_playback().connect([this](Playback step) {
+		if (mode_ == Mode::playback && playback_step(game_, step)) show_position(false);
+	});
+
+	add_actions();
+	mivaro::new_game(game_, now());
+	start_engine(engine);
+	book_files_ = book_files_for(engine);
+	documentation_ = documentation_for(engine);
+	actions_["documentation"]->set_enabled(!documentation_.empty());
+	std::string refused;
+	book_ = load_books(book_files_, refused);
+	if (!refused.empty()) tools_.show_status(refused, "");
+	poll_timer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &MainWindow::poll), POLL_MS);
+	(void)game_file;
+	// The settings dialog opens once the window is up, as a new game does.
+	Glib::signal_idle().connect_once([this] { new_game(); });
+}
+
+MainWindow::~MainWindow()
+{
+	poll_timer_.disconnect();
+	message_timer_.disconnect();
+	link_.quit();
+}
+
+std::uint32_t MainWindow::now() const
+{
+	using namespace std::chrono;
+	const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+	return static_cast<std::uint32_t>(ms * TICKS_PER_SECOND / 1000);
+}
+
+void MainWindow::start_engine(const std::string& engine)
+{
+	engine_ok_ = !engine.empty() && link_.start(engine, engine_arguments(flags_.show_search));
+	if (engine_ok_) return;
+	const std::string reason = engine.empty() ? "vexo" : link_.error();
+	char message[512];
+	std::snprintf(message, sizeof message, text(Text::no_engine, language_), reason.c_str());
+	tools_.show_status(message, "");
+}
+
+// One pass of the main loop's work: the search report, the computer's turn
+// and a confirmed move, and the running clock.
+bool MainWindow::poll()
+{
+	if (state_.stat_changed.exchange(false)) {
+		const SearchReport report = copy_report(state_);
+		if (flags_.show_search || report.themove.depth == DEPTH_BOOK) tools_.show_status(report.stat1, report.stat2);
+	}
+	if (engine_ok_ && link_.ended()) {
+		engine_ok_ = false;
+		char message[512];
+		std::snprintf(message, sizeof message, text(Text::engine_stopped, language_), link_.error().c_str());
+		tools_.show_status(message, "");
+	}
+	if (mode_ != Mode::play) return true;
+	// The turning discs finish before the next move is played.
+	const StateType st = state_.st;
+	if (!board_.animating() && (st == SCom || st == SComDone || st == SOk)) {
+		const bool played = put_move(state_, game_, link_, ranking_, now(), book_ ? &*book_ : nullptr);
+		if (played) after_move(true);
+		else update_actions();
+	}
+	if (state_.st != SEnd) show_clock();
+	return true;
+}
+
+void MainWindow::show_clock()
+{
+	std::string shown;
+	if (updated_time(game_.clocks, now(), shown)) players_[game_.clocks.dturn - 1].set_clock(shown);
+}
+
+// After a move: the mover's field shows it, then the next turn is shown.
+void MainWindow::after_move(bool animate)
+{
+	const int played = game_.rec.cur_idx - 1;
+	if (played >= game_.rec.start_idx) {
+		const MoveType mv = game_.rec.moves[played].line[0];
+		const int mover = game_.rec.moves[played].color;
+		typing_ = true;
+		players_[mover - 1].set_move_text(mv == PASS ? text(Text::pass_text, language_) : mv_to_str(mv), false);
+		typing_ = false;
+	}
+	show_position(animate);
+	if (state_.st == SEnd) game_over();
+}
+
+// The board with its marks, the book, the counts and clocks, the panels'
+// state and the menus, for the position in game_ and the turn in state_.
+void MainWindow::show_position(bool animate)
+{
+	Cells cells = game_.bopb.board;
+	const bool person = mode_ == Mode::play && state_.st >= SNoInp;
+	if (flags_.show_legal && person)
+		for (int sq = square_of(1, 1); sq <= square_of(8, 8); ++sq)
+			if (is_square(sq) && cells[sq] == EMPTY && m_examine(game_.bopb, sq) > 0) cells[sq] = MARK;
+	board_.show(cells, animate && !shift_held());
+	board_.set_selection(person && state_.te > 0 ? state_.te.load() : 0);
+	show_book_marks();
+	show_players();
+	update_actions();
+}
+
+// Shift held while a move is shown skips the animation.
+bool MainWindow::shift_held() const
+{
+	const auto seat = get_display()->get_default_seat();
+	const auto keyboard = seat ? seat->get_keyboard() : Glib::RefPtr<Gdk::Device>();
+	return keyboard && (keyboard->get_modifier_state() & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+}
+
+void MainWindow::show_book_marks()
+{
+	if (!book_ || mode_ != Mode::play) {
+		board_.set_book(nullptr, game_.bopb.turn, game_.bopb.discs);
+		return;
+	}
+	// A copy of the generator: looking for the display must not change
+	// the computer's choices.
+	Random random = game_.random;
+	BookVal val;
+	BookChoice choice;
+	search_book(*book_, game_.bopb, random, val, choice);
+	board_.set_book(&val, game_.bopb.turn, game_.bopb.discs);
+}
+
+void MainWindow::show_players()
+{
+	const PieceType colours[] = {BLACK, WHITE};
+	const Text names[] = {Text::black, Text::white};
+	for (int i = 0; i < 2; ++i) {
+		const bool person = is_human(game_.rec, colours[i]);
+		std::string title = text(names[i], language_);
+		if (!person) title += text(Text::computer_suffix, language_);
+		players_[i].set_player(title, person, i == 0 ? Gdk::RGBA("#111111") : Gdk::RGBA("#eeeeee"));
+		players_[i].set_count(disc_count(game_.bopb, colours[i]));
+		std::string shown;
+		time_string(shown, game_.clocks.bwtick[static_cast<std::size_t>(i)]);
+		players_[i].set_clock(shown);
+		const bool to_move = mode_ == Mode::play && state_.st != SEnd && game_.bopb.turn == colours[i];
+		players_[i].set_active(to_move);
+		players_[i].set_ok_enabled(to_move && state_.st == SInp);
+	}
+	if (mode_ == Mode::play && state_.st >= SNoInp) {
+		const MoveType te = state_.te;
+		typing_ = true;
+		players_[game_.bopb.turn - 1].set_move_text(te == NO_MOVE ? "" : te == PASS ? text(Text::pass_text, language_) : mv_to_str(te), te != NO_MOVE);
+		typing_ = false;
+	}
+}
+
+void MainWindow::game_over()
+{
+	const int message = end_message(game_);
+	put_message(message == 5 ? Text::black_wins : message == 6 ? Text::white_wins : message == 7 ? Text::computer_wins : Text::draw);
+	const int black = disc_count(game_.bopb, BLACK), white = disc_count(game_.bopb, WHITE);
+	if (game_.rec.human_black != game_.rec.human_white)
+		report_final(ranking_, game_.rec.human_black ? black - white : white - black);
+	// The computer varies its book play after a game it did not win.
+	std::string learned;
+	if (!game_.rec.human_black && black <= white) learned = check_lib_line(game_, book_, false, book_files_);
+	if (!game_.rec.human_white && white <= black) learned = check_lib_line(game_, book_, true, book_files_);
+	if (!learned.empty()) tools_.show_status("", learned);
+}
+
+void MainWindow::put_message(Text message)
+{
+	title_.set_text(text(message, language_));
+	title_.add_css_class("accent");
+	message_timer_.disconnect();
+	message_timer_ = Glib::signal_timeout().connect([this] {
+		title_.set_text(text(Text::title, language_));
+		title_.remove_css_class("accent");
+		return false;
+	}, MESSAGE_MS);
+}
+
+void MainWindow::on_square(int sq, bool double_click)
+{
+	if (mode_ == Mode::editor) {
+		if (sq > 0) {
+			game_.bopb.board[sq] = tools_.tool();
+			show_position(false);
+		}
+		return;
+	}
+	if (mode_ != Mode::play || state_.st < SNoInp) return;
+	if (sq < 0) {
+		select_cell(NO_MOVE);
+		return;
+	}
+	const auto mv = static_cast<MoveType>(sq);
+	if (state_.st == SInp && mv == state_.te && double_click) confirm();
+	else if (flags_.one_click) {
+		if (game_.bopb.board[sq] == EMPTY && m_examine(game_.bopb, sq) > 0) {
+			select_cell(mv);
+			confirm();
+		}
+	} else select_cell(mv);
+}
+
+// The move field, the board's frame and the OK button follow the selected
+// move; only a legal selection can be confirmed.
+void MainWindow::select_cell(MoveType mv)
+{
+	select_move(state_, game_, mv);
+	if (mv > 0) markc2_ = mv;
+	show_players();
+	board_.set_selection(mv > 0 ? mv : 0);
+}
+
+void MainWindow::confirm()
+{
+	if (mode_ == Mode::play && confirm_move(state_)) update_actions();
+}
+
+void MainWindow::on_move_typed()
+{
+	if (typing_ || mode_ != Mode::play || state_.st < SNoInp) return;
+	const MoveType mv = text_to_mv(players_[game_.bopb.turn - 1].move_text());
+	select_move(state_, game_, mv);
+	if (mv > 0) markc2_ = mv;
+	board_.set_selection(mv > 0 ? mv : 0);
+	players_[game_.bopb.turn - 1].set_ok_enabled(state_.st == SInp);
+}
+
+bool MainWindow::on_key(guint key, guint, Gdk::ModifierType)
+{
+	if (key == GDK_KEY_Escape) {
+		if (state_.st == SComThinking) link_.abort_com_move();
+		return state_.st == SComThinking;
+	}
+	if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) {
+		if (mode_ == Mode::editor) finish_editor();
+		else if (mode_ == Mode::playback) finish_playback();
+		else if (state_.st == SInp) confirm();
+		else return false;
+		return true;
+	}
+	int delta = 0;
+	switch (key) {
+	case GDK_KEY_Left: delta = -1; break;
+	case GDK_KEY_Right: delta = 1; break;
+	case GDK_KEY_Up: delta = -9; break;
+	case GDK_KEY_Down: delta = 9; break;
+	default: return false;
+	}
+	// Only a person's turn takes a selection: while the computer's move is
+	// pending or the game is over, a selection would stop or restart play.
+	if (mode_ != Mode::play || state_.st < SNoInp) return false;
+	const int sq = markc2_ + delta;
+	if (is_square(sq)) select_cell(static_cast<MoveType>(sq));
+	return true;
+}
+
+void MainWindow::add_actions()
+{
+	const std::pair<const char*, void (MainWindow::*)()> commands[] = {
+		{"new", &MainWindow::new_game},           {"edit-position", &MainWindow::start_editor},
+		{"playback", &MainWindow::start_playback}, {"game-settings", &MainWindow::game_settings},
+		{"quit", &MainWindow::quit},               {"undo", &MainWindow::undo},
+		{"pass", &MainWindow::pass},               {"about", &MainWindow::about},
+		{"documentation", &MainWindow::documentation},
+	};
+	for (const auto& [name, command] : commands) actions_[name] = add_action(name, sigc::mem_fun(*this, command));
+	add_toggle("show-legal", flags_.show_legal, &MainWindow::redraw_marks);
+	add_toggle("show-book", flags_.show_book, &MainWindow::redraw_marks);
+	add_toggle("one-click", flags_.one_click, nullptr);
+	add_toggle("show-search", flags_.show_search, &MainWindow::on_show_search);
+	add_toggle("network", flags_.network, &MainWindow::on_network);
+	add_toggle("flip-sound", flags_.flip_sound, nullptr);
+}
+
+void MainWindow::add_toggle(const char* name, bool& flag, void (MainWindow::*changed)())
+{
+	auto action = Gio::SimpleAction::create_bool(name, flag);
+	action->signal_activate().connect([this, action, &flag, changed](const Glib::VariantBase&) {
+		flag = !flag;
+		action->set_state(Glib::Variant<bool>::create(flag));
+		if (changed != nullptr) (this->*changed)();
+	});
+	add_action(action);
+	actions_[name] = action;
+}
+
+// Undo only when there is a person's move to go back to, Pass only when
+// the person to move has none, and the move menu not while the engine
+// searches.
+void MainWindow::update_actions()
+{
+	const StateType st = state_.st;
+	const bool playing = mode_ == Mode::play;
+	actions_["undo"]->set_enabled(playing && game_.undo_to >= 0);
+	actions_["pass"]->set_enabled(playing && st >= SNoInp && game_.pmovecnt == 0);
+	for (const char* name : {"show-legal", "show-book", "one-click", "show-search", "network", "flip-sound"})
+		actions_[name]->set_enabled(st != SComThinking);
+	for (const char* name : {"new", "edit-position", "playback", "game-settings", "undo"})
+		if (!playing) actions_[name]->set_enabled(false);
+	if (playing)
+		for (const char* name : {"new", "edit-position", "playback", "game-settings"}) actions_[name]->set_enabled(true);
+}
+
+void MainWindow::redraw_marks()
+{
+	board_.set_show_book(flags_.show_book);
+	show_position(false);
+}
+
+void MainWindow::on_show_search()
+{
+	link_.command(flags_.show_search ? "verbose 2" : "verbose 1");
+	if (!flags_.show_search) tools_.show_status("", "");
+}
+
+void MainWindow::on_network()
+{
+	ranking_.network = flags_.network;
+}
+
+// The settings dialog, then `then`; play is held while it is open.
+void MainWindow::run_settings(bool offer_white_next, std::function<void()> then)
+{
+	mode_ = Mode::settings;
+	update_actions();
+	setup_.human_black = game_.rec.human_black;
+	setup_.human_white = game_.rec.human_white;
+	setup_.white_next = game_.bopb.turn == WHITE;
+	setup_.new_seed = flags_.new_seed;
+	settings_ = std::make_unique<SettingsDialog>(*this, language_, setup_, offer_white_next);
+	settings_->signal_accepted().connect([this, then](const GameSetup& chosen) {
+		apply_setup(chosen);
+		mode_ = Mode::play;
+		then();
+	});
+	settings_->present();
+}
+
+// The dialog's choices: players, then the engine's settings sent in order.
+void MainWindow::apply_setup(const GameSetup& chosen)
+{
+	setup_ = chosen;
+	flags_.new_seed = chosen.new_seed;
+	game_.rec.human_black = chosen.human_black;
+	game_.rec.human_white = chosen.human_white;
+	char* end = nullptr;
+	const long level = std::strtol(chosen.level.c_str(), &end, 10);
+	const bool parsed = end != chosen.level.c_str();
+	game_.rec.engine_level = static_cast<std::int16_t>(parsed ? level : 0);
+	if (parsed) game_.rec.valid_level = game_.rec.engine_level;
+	link_.command("level " + chosen.level);
+	if (chosen.play_type != 0) link_.command((chosen.play_type == 1 ? "game-time " : "move-time ") + chosen.time);
+	link_.command("n-tasks " + chosen.threads);
+	link_.command(chosen.ponder ? "ponder on" : "ponder off");
+	game_.undo_to = -1;
+	if (chosen.new_seed) game_.rec.rand_seed = static_cast<std::int32_t>(now());
+}
+
+void MainWindow::new_game()
+{
+	stop_com_move(state_, link_);
+	markc2_ = square_of(5, 5);
+	set_board(game_.bopb);
+	init_m_rec(game_);
+	show_position(false);
+	run_settings(false, [this] {
+		mivaro::new_game(game_, now());
+		link_.command("init");
+		set_turn(state_, game_, now());
+		const bool one_person = game_.rec.human_black != game_.rec.human_white;
+		ranking_.ranked_game = one_person && game_.rec.engine_level >= 20 && setup_.play_type == 0 ? 1 : 0;
+		tools_.show_search();
+		show_position(false);
+		if (state_.st == SEnd) game_over();
+	});
+}
+
+void MainWindow::game_settings()
+{
+	stop_com_move(state_, link_);
+	ranking_.ranked_game = 0;
+	run_settings(false, [this] {
+		set_turn(state_, game_, now());
+		show_position(false);
+	});
+}
+
+void MainWindow::undo()
+{
+	if (!undo_move(state_, game_, link_, now())) return;
+	ranking_.ranked_game = 0;
+	show_position(false);
+}
+
+void MainWindow::pass()
+{
+	if (mode_ != Mode::play || state_.st < SNoInp || game_.pmovecnt != 0) return;
+	select_cell(PASS);
+	confirm();
+}
+
+void MainWindow::start_editor()
+{
+	stop_com_move(state_, link_);
+	ranking_.ranked_game = 0;
+	mode_ = Mode::editor;
+	tools_.show_editor();
+	show_position(false);
+}
+
+void MainWindow::finish_editor()
+{
+	tools_.show_search();
+	int discs = 0;
+	for (int sq = square_of(1, 1); sq <= square_of(8, 8); ++sq)
+		if (game_.bopb.board[sq] == BLACK || game_.bopb.board[sq] == WHITE) ++discs;
+	game_.bopb.turn = discs % 2 == 1 ? WHITE : BLACK;
+	run_settings(true, [this] {
+		game_.bopb.turn = setup_.white_next ? WHITE : BLACK;
+		init_m_rec(game_);
+		link_.set_board(game_.bopb);
+		set_turn(state_, game_, now());
+		show_position(false);
+		if (state_.st == SEnd) game_over();
+	});
+}
+
+void MainWindow::start_playback()
+{
+	stop_com_move(state_, link_);
+	ranking_.ranked_game = 0;
+	mode_ = Mode::playback;
+	tools_.show_playback();
+	show_position(false);
+}
+
+void MainWindow::finish_playback()
+{
+	tools_.show_search();
+	auto resume = [this] {
+		mode_ = Mode::play;
+		link_.set_board(game_.bopb);
+		set_turn(state_, game_, now());
+		show_position(false);
+	};
+	// The computer to move: the user may first choose who plays from here.
+	if (!is_human(game_.rec, game_.bopb.turn) && has_move(game_.bopb)) run_settings(false, resume);
+	else resume();
+}
+
+void MainWindow::quit()
+{
+	stop_com_move(state_, link_);
+	link_.quit();
+	close();
+}
+
+void MainWindow::about()
+{
+	auto* dialog = new Gtk::MessageDialog(*this, text(Text::title, language_), false, Gtk::MessageType::INFO, Gtk::ButtonsType::OK, true);
+	dialog->set_secondary_text(text(Text::about_text, language_));
+	dialog->signal_response().connect([dialog](int) { delete dialog; });
+	dialog->present();
+}
+
+void MainWindow::documentation()
+{
+	if (!documentation_.empty()) gtk_show_uri(GTK_WINDOW(gobj()), Glib::filename_to_uri(documentation_).c_str(), GDK_CURRENT_TIME);
+}
+
+} // namespace mivaro
