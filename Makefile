@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 120
 PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libtsan2 clang libclang-rt-14-dev man-db xvfb xauth xboard grhino quarry xdotool imagemagick libcurl4-openssl-dev libgtkmm-4.0-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run install uninstall test fuzz-build fuzz sanitize bench eval book clean
+.PHONY: deps build run gui install uninstall test fuzz-build fuzz sanitize bench eval book clean
 
 deps:
 	@missing=""; \
@@ -29,6 +29,10 @@ build: deps
 # player's time; "help" lists the commands.
 run: build
 	./$(BUILD)/vexo -mode 0 -level 14 -ponder on
+
+# The desktop program, with the engine beside it.
+gui: build
+	./$(BUILD)/mivaro
 
 # The two engines into $(PREFIX)/bin, the shipped data into
 # $(PREFIX)/share/vexo and the manual page; DESTDIR stages the whole tree

@@ -1,10 +1,12 @@
 #include "frontend/gui/board_view.h"
 
 #include "frontend/book/book_text.h"
+#include "frontend/gui/board_picture.h"
 
 #include <gdk/gdk.h>
 #include <glibmm/main.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/native.h>
 
 #include <algorithm>
@@ -12,11 +14,11 @@
 
 namespace mivaro {
 
-// The board is drawn in units of a 306-unit square and scaled to the
+// The board is drawn in units of a 307-unit square and scaled to the
 // widget: square (r, c) is centred at (34c, 34r), its cell is 36 units wide
 // so that neighbouring frames overlap into 2-unit grid lines, a disc is
 // 28 units across.
-static constexpr double BOARD_UNITS = 306;
+static constexpr double BOARD_UNITS = PICTURE_SIZE;
 static constexpr double PITCH = 34;
 static constexpr double DISC = 28;
 static constexpr int FRAMES = 14;
@@ -52,6 +54,15 @@ BoardView::BoardView()
 		square_clicked_.emit(sq, presses >= 2);
 	});
 	add_controller(click);
+	auto drag = Gtk::GestureDrag::create();
+	drag->signal_drag_update().connect([this, drag](double dx, double dy) {
+		double x = 0, y = 0;
+		if (drag->get_start_point(x, y)) {
+			const int sq = square_at(x + dx, y + dy);
+			if (sq > 0) square_dragged_.emit(sq);
+		}
+	});
+	add_controller(drag);
 }
 
 void BoardView::set_colours(const BoardColours& colours)
@@ -60,7 +71,7 @@ void BoardView::set_colours(const BoardColours& colours)
 	queue_draw();
 }
 
-void BoardView::show(const Cells& cells, bool animate)
+bool BoardView::show(const Cells& cells, bool animate)
 {
 	// A new position ends a turn still running: it starts from what the
 	// last one was turning to.
@@ -79,6 +90,7 @@ void BoardView::show(const Cells& cells, bool animate)
 		from_ = target_;
 	}
 	queue_draw();
+	return frame_ > 0;
 }
 
 bool BoardView::next_frame()
@@ -93,6 +105,18 @@ bool BoardView::next_frame()
 	queue_draw();
 	animation_done_.emit();
 	return false;
+}
+
+void BoardView::show_picture(const PictureSquares& squares)
+{
+	picture_ = squares;
+	queue_draw();
+}
+
+void BoardView::hide_picture()
+{
+	picture_.reset();
+	queue_draw();
 }
 
 void BoardView::set_selection(int sq)
@@ -239,25 +263,11 @@ void BoardView::draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int hei
 	const Fit f = fit(width, height);
 	cr->translate(f.x0, f.y0);
 	cr->scale(f.scale, f.scale);
-	set_colour(cr, colours_[0]);
-	cr->rectangle(0, 0, BOARD_UNITS, BOARD_UNITS);
-	cr->fill();
-	// The grid: the cells' 2-unit frames where neighbours meet.
-	cr->set_source_rgba(0, 0, 0, 0.75);
-	cr->set_line_width(2);
-	for (int i = 0; i <= 8; ++i) {
-		const double at = 17 + PITCH * i;
-		cr->move_to(at, 16);
-		cr->line_to(at, 290);
-		cr->move_to(16, at);
-		cr->line_to(290, at);
+	if (picture_) {
+		draw_picture(cr, colours_, *picture_);
+		return;
 	}
-	cr->stroke();
-	for (const double dx : {85.0, 221.0})
-		for (const double dy : {85.0, 221.0}) {
-			cr->arc(dx, dy, 3, 0, 2 * M_PI);
-			cr->fill();
-		}
+	draw_empty_board(cr, colours_);
 	for (int r = 1; r <= 8; ++r)
 		for (int c = 1; c <= 8; ++c) draw_cell(cr, square_of(r, c));
 }

@@ -1,6 +1,8 @@
 #include "frontend/gui/main_window.h"
 
 #include "frontend/book/book_learning.h"
+#include "frontend/gui/board_picture.h"
+#include "frontend/gui/cursors.h"
 #include "frontend/gui/data_files.h"
 #include "frontend/gui/texts.h"
 #include "frontend/link/computer_turn.h"
@@ -10,6 +12,9 @@
 #include <gdkmm/seat.h>
 #include <glibmm/convert.h>
 #include <glibmm/main.h>
+#include <gdkmm/clipboard.h>
+#include <gdkmm/contentprovider.h>
+#include <gtkmm/colorchooserdialog.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/messagedialog.h>
 
@@ -43,6 +48,9 @@ MainWindow::MainWindow(Language language, const std::string& engine, const std::
 	set_default_size(640, 420);
 
 	board_.signal_square_clicked().connect(sigc::mem_fun(*this, &MainWindow::on_square));
+	board_.signal_square_dragged().connect([this](int sq) {
+		if (mode_ == Mode::editor && game_.bopb.board[sq] != tools_.tool()) on_square(sq, false);
+	});
 	for (PlayerPanel& panel : players_) {
 		panel.ok_button().signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::confirm));
 		panel.move_field().signal_changed().connect(sigc::mem_fun(*this, &MainWindow::on_move_typed));
@@ -56,6 +64,7 @@ MainWindow::MainWindow(Language language, const std::string& engine, const std::
 		if (mode_ == Mode::editor) finish_editor();
 		else if (mode_ == Mode::playback) finish_playback();
 	});
+	tools_.signal_tool().connect([this](PieceType) { update_cursor(); });
 	tools_.signal_fill().connect([this](PieceType piece) {
 		if (mode_ != Mode::editor) return;
 		for (int r = 1; r <= 8; ++r)
@@ -161,7 +170,7 @@ void MainWindow::show_position(bool animate)
 	if (flags_.show_legal && person)
 		for (int sq = square_of(1, 1); sq <= square_of(8, 8); ++sq)
 			if (is_square(sq) && cells[sq] == EMPTY && m_examine(game_.bopb, sq) > 0) cells[sq] = MARK;
-	board_.show(cells, animate && !shift_held());
+	if (board_.show(cells, animate && !shift_held()) && flags_.flip_sound) sound_.play();
 	board_.set_selection(person && state_.te > 0 ? state_.te.load() : 0);
 	show_book_marks();
 	show_players();
@@ -330,6 +339,10 @@ void MainWindow::add_actions()
 		{"documentation", &MainWindow::documentation},
 	};
 	for (const auto& [name, command] : commands) actions_[name] = add_action(name, sigc::mem_fun(*this, command));
+	actions_["copy-board"] = add_action("copy-board", sigc::mem_fun(*this, &MainWindow::copy_board));
+	const char* colour_actions[] = {"board-colour", "black-colour", "white-colour"};
+	for (int which = 0; which < 3; ++which)
+		actions_[colour_actions[which]] = add_action(colour_actions[which], [this, which] { choose_colour(which); });
 	add_toggle("show-legal", flags_.show_legal, &MainWindow::redraw_marks);
 	add_toggle("show-book", flags_.show_book, &MainWindow::redraw_marks);
 	add_toggle("one-click", flags_.one_click, nullptr);
@@ -365,6 +378,43 @@ void MainWindow::update_actions()
 		if (!playing) actions_[name]->set_enabled(false);
 	if (playing)
 		for (const char* name : {"new", "edit-position", "playback", "game-settings"}) actions_[name]->set_enabled(true);
+	update_cursor();
+}
+
+void MainWindow::update_cursor()
+{
+	if (mode_ == Mode::editor) board_.set_cursor(piece_cursor(board_.colours(), tools_.tool()));
+	else if (mode_ == Mode::play && state_.st == SComThinking) board_.set_cursor("wait");
+	else if (mode_ == Mode::play && state_.st >= SNoInp) board_.set_cursor(piece_cursor(board_.colours(), static_cast<PieceType>(game_.bopb.turn)));
+	else board_.set_cursor("default");
+}
+
+void MainWindow::copy_board()
+{
+	const auto png = picture_png(board_.colours(), picture_of(game_.bopb.board));
+	get_clipboard()->set_content(Gdk::ContentProvider::create("image/png", png));
+}
+
+// Board, black or white: the colour chooser, then everything drawn again.
+void MainWindow::choose_colour(int which)
+{
+	const Text prompts[] = {Text::board_colour, Text::black_colour, Text::white_colour};
+	std::string title = text(prompts[which], language_);
+	std::erase(title, '_');
+	auto* chooser = new Gtk::ColorChooserDialog(title, *this);
+	chooser->set_modal(true);
+	chooser->set_use_alpha(false);
+	chooser->set_rgba(board_.colours()[static_cast<std::size_t>(which)]);
+	chooser->signal_response().connect([this, chooser, which](int response) {
+		if (response == Gtk::ResponseType::OK) {
+			BoardColours colours = board_.colours();
+			colours[static_cast<std::size_t>(which)] = chooser->get_rgba();
+			board_.set_colours(colours);
+			show_position(false);
+		}
+		delete chooser;
+	});
+	chooser->present();
 }
 
 void MainWindow::redraw_marks()

@@ -6,6 +6,7 @@
 #include "frontend/book/kv_book.h"
 #include "frontend/book/kv_book_file.h"
 #include "frontend/gui/board_view.h"
+#include "frontend/gui/flip_sound.h"
 #include "frontend/gui/texts.h"
 #include "frontend/gui/player_panel.h"
 #include "frontend/gui/settings_dialog.h"
@@ -81,6 +82,9 @@ private:
 	void on_network();
 	void game_settings();
 	void redraw_marks();
+	void update_cursor();
+	void copy_board();
+	void choose_colour(int which);
 
 	std::uint32_t now() const;
 
@@ -104,6 +108,7 @@ private:
 	Gtk::Label title_;
 	PlayerPanel players_[2];
 	ToolPanel tools_;
+	FlipSound sound_;
 	std::unique_ptr<SettingsDialog> settings_;
 	std::map<std::string, Glib::RefPtr<Gio::SimpleAction>> actions_;
 	sigc::connection poll_timer_;

@@ -24,6 +24,7 @@ ToolPanel::ToolPanel(Language language) : Gtk::Box(Gtk::Orientation::VERTICAL, 4
 			// Clicked while already chosen: fill the board with it.
 			if (tool_ == TOOLS[i] && tools_[i].get_active()) fill_.emit(TOOLS[i]);
 			tool_ = TOOLS[i];
+			tool_chosen_.emit(tool_);
 		});
 		palette_.append(tools_[i]);
 	}

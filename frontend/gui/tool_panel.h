@@ -32,6 +32,7 @@ public:
 	PieceType tool() const { return tool_; }
 	// A tool chosen twice in a row fills the board with it.
 	sigc::signal<void(PieceType)>& signal_fill() { return fill_; }
+	sigc::signal<void(PieceType)>& signal_tool() { return tool_chosen_; }
 	sigc::signal<void(Playback)>& signal_playback() { return playback_; }
 	sigc::signal<void()>& signal_ok() { return ok_clicked_; }
 
@@ -46,6 +47,7 @@ private:
 	Gtk::Button ok_;
 	PieceType tool_ = BLACK;
 	sigc::signal<void(PieceType)> fill_;
+	sigc::signal<void(PieceType)> tool_chosen_;
 	sigc::signal<void(Playback)> playback_;
 	sigc::signal<void()> ok_clicked_;
 };

@@ -31,7 +31,7 @@ bool near_board(const std::uint8_t* p)
 
 // The 64 squares as seen, rank 1 first: 'X' black, 'O' white, '.' empty;
 // empty when no board is on the screen. The board is the largest patch of
-// its colour; its squares are 34 of its 306 units apart.
+// its colour; its squares are 34 of its 307 units apart.
 std::string read_board(const Screenshot& shot)
 {
 	int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1;
@@ -42,7 +42,7 @@ std::string read_board(const Screenshot& shot)
 				y0 = std::min(y0, y), y1 = std::max(y1, y);
 			}
 	if (x1 - x0 < 100 || y1 - y0 < 100) return "";
-	const double scale = (x1 - x0 + 1) / 306.0;
+	const double scale = (x1 - x0 + 1) / 307.0;
 	std::string board;
 	for (int r = 1; r <= 8; ++r)
 		for (int c = 1; c <= 8; ++c) {
@@ -135,7 +135,7 @@ struct MivaroWindow : ::testing::Test {
 		for (int y = 0; y < shot.height; ++y)
 			for (int x = 0; x < shot.width; ++x)
 				if (near_board(shot.at(x, y))) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x);
-		const double scale = (x1 - x0 + 1) / 306.0;
+		const double scale = (x1 - x0 + 1) / 307.0;
 		const int x = x0 + static_cast<int>(34 * column * scale), y = y0 + static_cast<int>(34 * row * scale);
 		display.run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 		display.run({"xdotool", "key", "Return"});
