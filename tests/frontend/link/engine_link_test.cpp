@@ -293,6 +293,7 @@ TEST(MivaroLinkProcess, KilledEngineIsReportedNotAHang)
 	const pid_t pid = link.process().pid();
 	kill(pid, SIGKILL);
 	ASSERT_TRUE(wait_until([&] { return process_ended(pid); }, 2000));
+	EXPECT_TRUE(wait_until([&] { return link.ended(); }, 2000)) << "the reader did not see the end";
 	EXPECT_FALSE(link.command("go"));
 	EXPECT_EQ(link.error().rfind("[WritePipe] ", 0), 0u) << link.error();
 	const auto start = Clock::now();
