@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* FILE_NAME = "preferences.ini";
 constexpr const char* FLAGS_GROUP = "options";
+constexpr const char* NETWORK_GROUP = "network";
+constexpr const char* BOOK_ADDRESS_KEY = "book-address";
 constexpr const char* COLOURS_GROUP = "colours";
 
 // A key of the file and the member of Options it holds.
@@ -114,6 +116,19 @@ bool read_colour(GKeyFile* file, const char* key, Rgb& colour)
 	return true;
 }
 
+// False when the address is not one line of text.
+bool read_address(GKeyFile* file, std::string& address)
+{
+	GError* raw = nullptr;
+	const std::unique_ptr<gchar, GFreeDeleter> value(g_key_file_get_string(file, NETWORK_GROUP, BOOK_ADDRESS_KEY, &raw));
+	const Error error(raw);
+	if (error) return !damaged(error);
+	const std::string_view line(value.get());
+	if (line.find_first_of("\r\n") != std::string_view::npos) return false;
+	address = line;
+	return true;
+}
+
 void add_name(std::string& names, const char* key)
 {
 	if (!names.empty()) names += ", ";
@@ -184,6 +199,7 @@ LoadedOptions parse_options(std::string_view bytes, std::string_view name, Langu
 		if (!read_flag(file.get(), key.name, loaded.options.*key.member)) add_name(bad, key.name);
 	for (const Key<Rgb>& key : COLOUR_KEYS)
 		if (!read_colour(file.get(), key.name, loaded.options.*key.member)) add_name(bad, key.name);
+	if (!read_address(file.get(), loaded.options.book_address)) add_name(bad, BOOK_ADDRESS_KEY);
 	if (!bad.empty()) loaded.warning = text(Text::damaged, language, display_name(name), bad);
 	return loaded;
 }
@@ -198,6 +214,8 @@ std::string options_text(const Options& options)
 		gint values[] = {colour.red, colour.green, colour.blue};
 		g_key_file_set_integer_list(file.get(), COLOURS_GROUP, key.name, values, 3);
 	}
+	if (!options.book_address.empty())
+		g_key_file_set_string(file.get(), NETWORK_GROUP, BOOK_ADDRESS_KEY, options.book_address.c_str());
 	gsize length = 0;
 	const std::unique_ptr<gchar, GFreeDeleter> data(g_key_file_to_data(file.get(), &length, nullptr));
 	return {data.get(), length};

@@ -33,6 +33,9 @@ struct Options {
 	Rgb board{0x0000, 0x8080, 0x4040};
 	Rgb black{0x0000, 0x0000, 0x0000};
 	Rgb white{0xFFFF, 0xFFFF, 0xFFFF};
+	// Where a newer book is looked for at start-up when `network` is on;
+	// none by default, so the program never goes on the network by itself.
+	std::string book_address;
 	bool operator==(const Options&) const = default;
 };
 

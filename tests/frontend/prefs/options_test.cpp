@@ -38,6 +38,7 @@ Options changed_options()
 	options.board = {1, 2, 3};
 	options.black = {0xFFFF, 0, 0x1234};
 	options.white = {0, 0xFFFF, 0};
+	options.book_address = "https://example.org/mivaro/kvbook.bin";
 	return options;
 }
 
@@ -198,6 +199,7 @@ TEST(MivaroPrefsOptions, DamagedValues)
 		{"[opti", true, {}},                                             // cut in a group name
 		{"show-book=true\n", true, {}},                                  // no group
 		{"[options]\nshow-book=true\nnetwork=\xff\xfe\n", false, {"network"}}, // not UTF-8
+		{"[options]\nshow-book=true\n[network]\nbook-address=http://a\\nb\n", false, {"book-address"}}, // two lines
 		{"[options]\nshow-book=true\nnetwork=true\0\n"s, true, {}},            // not text
 		{"\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s, true, {}},
 	};
