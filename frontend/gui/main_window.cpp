@@ -1,6 +1,11 @@
 #include "frontend/gui/main_window.h"
 
 #include "frontend/book/book_learning.h"
+#include "frontend/files/file_error.h"
+#include "frontend/files/game_file.h"
+#include "frontend/files/paste.h"
+#include "frontend/files/transcript.h"
+#include "frontend/resources/user_data.h"
 #include "frontend/gui/board_picture.h"
 #include "frontend/gui/cursors.h"
 #include "frontend/gui/data_files.h"
@@ -16,11 +21,17 @@
 #include <gdkmm/contentprovider.h>
 #include <gtkmm/colorchooserdialog.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/filefilter.h>
 #include <gtkmm/messagedialog.h>
 
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mivaro {
 
@@ -30,8 +41,28 @@ static constexpr unsigned POLL_MS = 10;
 // A game-end message stays up this long before the title returns.
 static constexpr unsigned MESSAGE_MS = 2600;
 
-MainWindow::MainWindow(Language language, const std::string& engine, const std::string& game_file)
-	: language_(language), tools_(language)
+static Gdk::RGBA to_rgba(const Rgb& c)
+{
+	Gdk::RGBA rgba;
+	rgba.set_rgba(c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
+	return rgba;
+}
+
+static Rgb to_rgb(const Gdk::RGBA& c)
+{
+	auto part = [](double v) { return static_cast<std::uint16_t>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); };
+	return {part(c.get_red()), part(c.get_green()), part(c.get_blue())};
+}
+
+static std::string folder_of(const std::string& path)
+{
+	const std::size_t slash = path.rfind('/');
+	return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+MainWindow::MainWindow(Language language, const std::string& engine, const std::string& game_file,
+                       const std::string& preferences_folder, const LoadedOptions& preferences)
+	: language_(language), options_(preferences.options), preferences_folder_(preferences_folder), tools_(language)
 {
 	set_title(text(Text::title, language));
 	set_show_menubar(true);
@@ -75,23 +106,81 @@ MainWindow::MainWindow(Language language, const std::string& engine, const std::
 		if (mode_ == Mode::playback && playback_step(game_, step)) show_position(false);
 	});
 
+	board_.set_colours({to_rgba(options_.board), to_rgba(options_.black), to_rgba(options_.white)});
+	board_.set_show_book(options_.show_book);
+	ranking_.network = options_.network;
 	add_actions();
 	mivaro::new_game(game_, now());
+	// The engine's own options file gives the dialog its first values.
+	if (!engine.empty()) engine_settings_ = load_engine_settings(folder_of(engine) + "/vexo.ini");
 	start_engine(engine);
-	book_files_ = book_files_for(engine);
+	shipped_book_ = book_files_for(engine);
+	downloaded_book_ = user_data_file("kvbook.bin");
+	load_book();
 	documentation_ = documentation_for(engine);
 	actions_["documentation"]->set_enabled(!documentation_.empty());
+	if (options_.network && !options_.book_address.empty()) start_book_update();
+	poll_timer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &MainWindow::poll), POLL_MS);
+	// Once the window is up: the game asked for, or a new game with its
+	// settings dialog; then any warning about the preferences.
+	Glib::signal_idle().connect_once([this, game_file, warning = preferences.warning] {
+		if (game_file.empty()) new_game();
+		else open_game(game_file);
+		if (!warning.empty()) alert(warning);
+	});
+}
+
+void MainWindow::save_preferences()
+{
+	const BoardColours& colours = board_.colours();
+	options_.board = to_rgb(colours[0]);
+	options_.black = to_rgb(colours[1]);
+	options_.white = to_rgb(colours[2]);
+	const std::string failure = save_options(options_, preferences_folder_, language_);
+	if (!failure.empty()) tools_.show_status(failure, "");
+}
+
+// The downloaded book, when there is a sound one, comes before the shipped
+// one; a book the user made (kvbookx.bin) before both.
+void MainWindow::load_book()
+{
+	book_files_ = shipped_book_;
+	if (access(downloaded_book_.c_str(), R_OK) == 0) book_files_.fallback = downloaded_book_;
 	std::string refused;
 	book_ = load_books(book_files_, refused);
 	if (!refused.empty()) tools_.show_status(refused, "");
-	poll_timer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &MainWindow::poll), POLL_MS);
-	(void)game_file;
-	// The settings dialog opens once the window is up, as a new game does.
-	Glib::signal_idle().connect_once([this] { new_game(); });
+}
+
+void MainWindow::start_book_update()
+{
+	tools_.show_status(text(Text::updating_book, language_), "");
+	mkdir(folder_of(downloaded_book_).c_str(), 0755);
+	BookUpdateRequest request{options_.book_address, downloaded_book_};
+	request.cancel = &cancel_update_;
+	book_update_ = mivaro::start_book_update(request);
+}
+
+// The download's end, seen from the main loop: a new book is loaded; a
+// failure leaves the old one, with a line in the status for the curious.
+void MainWindow::check_book_update()
+{
+	if (!book_update_.valid() || book_update_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+	const BookUpdateResult result = book_update_.get();
+	tools_.show_status("", result.outcome == BookUpdateOutcome::failed ? result.detail : "");
+	if (result.outcome == BookUpdateOutcome::updated) load_book();
+}
+
+void MainWindow::alert(const std::string& message)
+{
+	auto* dialog = new Gtk::MessageDialog(*this, message, false, Gtk::MessageType::WARNING, Gtk::ButtonsType::OK, true);
+	dialog->signal_response().connect([dialog](int) { delete dialog; });
+	dialog->present();
 }
 
 MainWindow::~MainWindow()
 {
+	cancel_update_ = true;
+	if (book_update_.valid()) book_update_.wait();
 	poll_timer_.disconnect();
 	message_timer_.disconnect();
 	link_.quit();
@@ -106,7 +195,7 @@ std::uint32_t MainWindow::now() const
 
 void MainWindow::start_engine(const std::string& engine)
 {
-	engine_ok_ = !engine.empty() && link_.start(engine, engine_arguments(flags_.show_search));
+	engine_ok_ = !engine.empty() && link_.start(engine, engine_arguments(options_.show_search));
 	if (engine_ok_) return;
 	const std::string reason = engine.empty() ? "vexo" : link_.error();
 	char message[512];
@@ -120,7 +209,7 @@ bool MainWindow::poll()
 {
 	if (state_.stat_changed.exchange(false)) {
 		const SearchReport report = copy_report(state_);
-		if (flags_.show_search || report.themove.depth == DEPTH_BOOK) tools_.show_status(report.stat1, report.stat2);
+		if (options_.show_search || report.themove.depth == DEPTH_BOOK) tools_.show_status(report.stat1, report.stat2);
 	}
 	if (engine_ok_ && link_.ended()) {
 		engine_ok_ = false;
@@ -128,6 +217,7 @@ bool MainWindow::poll()
 		std::snprintf(message, sizeof message, text(Text::engine_stopped, language_), link_.error().c_str());
 		tools_.show_status(message, "");
 	}
+	check_book_update();
 	if (mode_ != Mode::play) return true;
 	// The turning discs finish before the next move is played.
 	const StateType st = state_.st;
@@ -167,10 +257,10 @@ void MainWindow::show_position(bool animate)
 {
 	Cells cells = game_.bopb.board;
 	const bool person = mode_ == Mode::play && state_.st >= SNoInp;
-	if (flags_.show_legal && person)
+	if (options_.show_legal && person)
 		for (int sq = square_of(1, 1); sq <= square_of(8, 8); ++sq)
 			if (is_square(sq) && cells[sq] == EMPTY && m_examine(game_.bopb, sq) > 0) cells[sq] = MARK;
-	if (board_.show(cells, animate && !shift_held()) && flags_.flip_sound) sound_.play();
+	if (board_.show(cells, animate && !shift_held()) && options_.flip_sound) sound_.play();
 	board_.set_selection(person && state_.te > 0 ? state_.te.load() : 0);
 	show_book_marks();
 	show_players();
@@ -253,6 +343,10 @@ void MainWindow::put_message(Text message)
 
 void MainWindow::on_square(int sq, bool double_click)
 {
+	if (board_.showing_picture()) {
+		board_.hide_picture();
+		return;
+	}
 	if (mode_ == Mode::editor) {
 		if (sq > 0) {
 			game_.bopb.board[sq] = tools_.tool();
@@ -267,7 +361,7 @@ void MainWindow::on_square(int sq, bool double_click)
 	}
 	const auto mv = static_cast<MoveType>(sq);
 	if (state_.st == SInp && mv == state_.te && double_click) confirm();
-	else if (flags_.one_click) {
+	else if (options_.one_click) {
 		if (game_.bopb.board[sq] == EMPTY && m_examine(game_.bopb, sq) > 0) {
 			select_cell(mv);
 			confirm();
@@ -302,6 +396,10 @@ void MainWindow::on_move_typed()
 
 bool MainWindow::on_key(guint key, guint, Gdk::ModifierType)
 {
+	if (board_.showing_picture()) {
+		board_.hide_picture();
+		return true;
+	}
 	if (key == GDK_KEY_Escape) {
 		if (state_.st == SComThinking) link_.abort_com_move();
 		return state_.st == SComThinking;
@@ -332,6 +430,8 @@ bool MainWindow::on_key(guint key, guint, Gdk::ModifierType)
 void MainWindow::add_actions()
 {
 	const std::pair<const char*, void (MainWindow::*)()> commands[] = {
+		{"open", &MainWindow::choose_game_to_open},    {"save", &MainWindow::choose_where_to_save},
+		{"paste-moves", &MainWindow::paste_moves_command}, {"game-record", &MainWindow::show_game_record},
 		{"new", &MainWindow::new_game},           {"edit-position", &MainWindow::start_editor},
 		{"playback", &MainWindow::start_playback}, {"game-settings", &MainWindow::game_settings},
 		{"quit", &MainWindow::quit},               {"undo", &MainWindow::undo},
@@ -340,15 +440,17 @@ void MainWindow::add_actions()
 	};
 	for (const auto& [name, command] : commands) actions_[name] = add_action(name, sigc::mem_fun(*this, command));
 	actions_["copy-board"] = add_action("copy-board", sigc::mem_fun(*this, &MainWindow::copy_board));
+	actions_["copy-transcript"] = add_action("copy-transcript", [this] { copy_transcript(false); });
+	actions_["copy-transcript-text"] = add_action("copy-transcript-text", [this] { copy_transcript(true); });
 	const char* colour_actions[] = {"board-colour", "black-colour", "white-colour"};
 	for (int which = 0; which < 3; ++which)
 		actions_[colour_actions[which]] = add_action(colour_actions[which], [this, which] { choose_colour(which); });
-	add_toggle("show-legal", flags_.show_legal, &MainWindow::redraw_marks);
-	add_toggle("show-book", flags_.show_book, &MainWindow::redraw_marks);
-	add_toggle("one-click", flags_.one_click, nullptr);
-	add_toggle("show-search", flags_.show_search, &MainWindow::on_show_search);
-	add_toggle("network", flags_.network, &MainWindow::on_network);
-	add_toggle("flip-sound", flags_.flip_sound, nullptr);
+	add_toggle("show-legal", options_.show_legal, &MainWindow::redraw_marks);
+	add_toggle("show-book", options_.show_book, &MainWindow::redraw_marks);
+	add_toggle("one-click", options_.one_click, nullptr);
+	add_toggle("show-search", options_.show_search, &MainWindow::on_show_search);
+	add_toggle("network", options_.network, &MainWindow::on_network);
+	add_toggle("flip-sound", options_.flip_sound, nullptr);
 }
 
 void MainWindow::add_toggle(const char* name, bool& flag, void (MainWindow::*changed)())
@@ -357,6 +459,7 @@ void MainWindow::add_toggle(const char* name, bool& flag, void (MainWindow::*cha
 	action->signal_activate().connect([this, action, &flag, changed](const Glib::VariantBase&) {
 		flag = !flag;
 		action->set_state(Glib::Variant<bool>::create(flag));
+		save_preferences();
 		if (changed != nullptr) (this->*changed)();
 	});
 	add_action(action);
@@ -410,6 +513,7 @@ void MainWindow::choose_colour(int which)
 			BoardColours colours = board_.colours();
 			colours[static_cast<std::size_t>(which)] = chooser->get_rgba();
 			board_.set_colours(colours);
+			save_preferences();
 			show_position(false);
 		}
 		delete chooser;
@@ -419,57 +523,40 @@ void MainWindow::choose_colour(int which)
 
 void MainWindow::redraw_marks()
 {
-	board_.set_show_book(flags_.show_book);
+	board_.set_show_book(options_.show_book);
 	show_position(false);
 }
 
 void MainWindow::on_show_search()
 {
-	link_.command(flags_.show_search ? "verbose 2" : "verbose 1");
-	if (!flags_.show_search) tools_.show_status("", "");
+	link_.command(options_.show_search ? "verbose 2" : "verbose 1");
+	if (!options_.show_search) tools_.show_status("", "");
 }
 
 void MainWindow::on_network()
 {
-	ranking_.network = flags_.network;
+	ranking_.network = options_.network;
 }
 
-// The settings dialog, then `then`; play is held while it is open.
-void MainWindow::run_settings(bool offer_white_next, std::function<void()> then)
+// The settings dialog, then `then` with what was chosen; play is held while
+// it is open.
+void MainWindow::run_settings(bool offer_white_next, std::function<void(const GameSettings&)> then)
 {
 	mode_ = Mode::settings;
 	update_actions();
-	setup_.human_black = game_.rec.human_black;
-	setup_.human_white = game_.rec.human_white;
-	setup_.white_next = game_.bopb.turn == WHITE;
-	setup_.new_seed = flags_.new_seed;
-	settings_ = std::make_unique<SettingsDialog>(*this, language_, setup_, offer_white_next);
-	settings_->signal_accepted().connect([this, then](const GameSetup& chosen) {
-		apply_setup(chosen);
+	const GameSettings initial = open_game_settings(game_.rec, engine_settings_, game_.bopb.turn == WHITE, options_.new_seed);
+	settings_ = std::make_unique<SettingsDialog>(*this, language_, initial, engine_settings_, offer_white_next);
+	settings_->signal_accepted().connect([this, then](const GameSettings& chosen) {
+		for (const std::string& line : accept_game_settings(chosen, game_.rec, engine_settings_, now())) link_.command(line);
+		game_.undo_to = -1;
+		if (options_.new_seed != chosen.new_seed) {
+			options_.new_seed = chosen.new_seed;
+			save_preferences();
+		}
 		mode_ = Mode::play;
-		then();
+		then(chosen);
 	});
 	settings_->present();
-}
-
-// The dialog's choices: players, then the engine's settings sent in order.
-void MainWindow::apply_setup(const GameSetup& chosen)
-{
-	setup_ = chosen;
-	flags_.new_seed = chosen.new_seed;
-	game_.rec.human_black = chosen.human_black;
-	game_.rec.human_white = chosen.human_white;
-	char* end = nullptr;
-	const long level = std::strtol(chosen.level.c_str(), &end, 10);
-	const bool parsed = end != chosen.level.c_str();
-	game_.rec.engine_level = static_cast<std::int16_t>(parsed ? level : 0);
-	if (parsed) game_.rec.valid_level = game_.rec.engine_level;
-	link_.command("level " + chosen.level);
-	if (chosen.play_type != 0) link_.command((chosen.play_type == 1 ? "game-time " : "move-time ") + chosen.time);
-	link_.command("n-tasks " + chosen.threads);
-	link_.command(chosen.ponder ? "ponder on" : "ponder off");
-	game_.undo_to = -1;
-	if (chosen.new_seed) game_.rec.rand_seed = static_cast<std::int32_t>(now());
 }
 
 void MainWindow::new_game()
@@ -478,13 +565,15 @@ void MainWindow::new_game()
 	markc2_ = square_of(5, 5);
 	set_board(game_.bopb);
 	init_m_rec(game_);
+	file_name_.clear();
 	show_position(false);
-	run_settings(false, [this] {
+	run_settings(false, [this](const GameSettings&) {
 		mivaro::new_game(game_, now());
 		link_.command("init");
 		set_turn(state_, game_, now());
 		const bool one_person = game_.rec.human_black != game_.rec.human_white;
-		ranking_.ranked_game = one_person && game_.rec.engine_level >= 20 && setup_.play_type == 0 ? 1 : 0;
+		const bool long_enough = engine_settings_.play_type == PlayType::level || str_to_sec(engine_settings_.time_text) >= 60;
+		ranking_.ranked_game = one_person && game_.rec.engine_level >= 20 && long_enough ? 1 : 0;
 		tools_.show_search();
 		show_position(false);
 		if (state_.st == SEnd) game_over();
@@ -495,7 +584,7 @@ void MainWindow::game_settings()
 {
 	stop_com_move(state_, link_);
 	ranking_.ranked_game = 0;
-	run_settings(false, [this] {
+	run_settings(false, [this](const GameSettings&) {
 		set_turn(state_, game_, now());
 		show_position(false);
 	});
@@ -531,9 +620,10 @@ void MainWindow::finish_editor()
 	for (int sq = square_of(1, 1); sq <= square_of(8, 8); ++sq)
 		if (game_.bopb.board[sq] == BLACK || game_.bopb.board[sq] == WHITE) ++discs;
 	game_.bopb.turn = discs % 2 == 1 ? WHITE : BLACK;
-	run_settings(true, [this] {
-		game_.bopb.turn = setup_.white_next ? WHITE : BLACK;
+	run_settings(true, [this](const GameSettings& chosen) {
+		game_.bopb.turn = chosen.white_to_move ? WHITE : BLACK;
 		init_m_rec(game_);
+		file_name_.clear();
 		link_.set_board(game_.bopb);
 		set_turn(state_, game_, now());
 		show_position(false);
@@ -553,7 +643,7 @@ void MainWindow::start_playback()
 void MainWindow::finish_playback()
 {
 	tools_.show_search();
-	auto resume = [this] {
+	auto resume = [this](const GameSettings&) {
 		mode_ = Mode::play;
 		link_.set_board(game_.bopb);
 		set_turn(state_, game_, now());
@@ -561,7 +651,7 @@ void MainWindow::finish_playback()
 	};
 	// The computer to move: the user may first choose who plays from here.
 	if (!is_human(game_.rec, game_.bopb.turn) && has_move(game_.bopb)) run_settings(false, resume);
-	else resume();
+	else resume(GameSettings{});
 }
 
 void MainWindow::quit()
@@ -582,6 +672,134 @@ void MainWindow::about()
 void MainWindow::documentation()
 {
 	if (!documentation_.empty()) gtk_show_uri(GTK_WINDOW(gobj()), Glib::filename_to_uri(documentation_).c_str(), GDK_CURRENT_TIME);
+}
+
+// The game files' suffix, which the open dialog looks for.
+static constexpr const char* GAME_SUFFIX = ".mivaro";
+
+// Reads into a record of its own: a file that fails leaves the game in play
+// as it was.
+void MainWindow::open_game(const std::string& path)
+{
+	stop_com_move(state_, link_);
+	GameRecType rec;
+	const FileError error = read_game_file(path, rec);
+	if (error.failed()) {
+		alert(file_error_text(error, language_));
+		if (mode_ == Mode::settings && !settings_) new_game();
+		return;
+	}
+	game_.rec = rec;
+	file_name_ = path;
+	ranking_.ranked_game = 0;
+	back_game_to(game_, game_.rec.cur_idx);
+	link_.set_board(game_.bopb);
+	auto resume = [this](const GameSettings&) {
+		mode_ = Mode::play;
+		set_turn(state_, game_, now());
+		tools_.show_search();
+		after_move(false);
+	};
+	// The computer to move: the user may first choose who plays from here.
+	if (!is_human(game_.rec, game_.bopb.turn) && has_move(game_.bopb)) run_settings(false, resume);
+	else resume(GameSettings{});
+}
+
+void MainWindow::choose_game_to_open()
+{
+	stop_com_move(state_, link_);
+	auto* chooser = new Gtk::FileChooserDialog(*this, text(Text::open, language_), Gtk::FileChooser::Action::OPEN, true);
+	chooser->add_button("_Cancel", Gtk::ResponseType::CANCEL);
+	chooser->add_button(text(Text::open, language_), Gtk::ResponseType::ACCEPT);
+	auto games = Gtk::FileFilter::create();
+	games->set_name(text(Text::game_files, language_));
+	games->add_pattern(std::string("*") + GAME_SUFFIX);
+	chooser->add_filter(games);
+	auto all = Gtk::FileFilter::create();
+	all->set_name("*");
+	all->add_pattern("*");
+	chooser->add_filter(all);
+	chooser->set_modal(true);
+	chooser->signal_response().connect([this, chooser](int response) {
+		const auto file = chooser->get_file();
+		delete chooser;
+		if (response == Gtk::ResponseType::ACCEPT && file) open_game(file->get_path());
+	});
+	chooser->present();
+}
+
+void MainWindow::choose_where_to_save()
+{
+	auto* chooser = new Gtk::FileChooserDialog(*this, text(Text::save, language_), Gtk::FileChooser::Action::SAVE, true);
+	chooser->add_button("_Cancel", Gtk::ResponseType::CANCEL);
+	chooser->add_button(text(Text::save, language_), Gtk::ResponseType::ACCEPT);
+	chooser->set_modal(true);
+	if (!file_name_.empty()) chooser->set_file(Gio::File::create_for_path(file_name_));
+	else chooser->set_current_name(std::string(text(Text::default_file_name, language_)) + GAME_SUFFIX);
+	chooser->signal_response().connect([this, chooser](int response) {
+		const auto file = chooser->get_file();
+		delete chooser;
+		if (response == Gtk::ResponseType::ACCEPT && file) save_game(file->get_path());
+	});
+	chooser->present();
+}
+
+void MainWindow::save_game(const std::string& path)
+{
+	const FileError error = write_game_file(path, game_.rec);
+	if (error.failed()) alert(file_error_text(error, language_));
+	else file_name_ = path;
+}
+
+// The set-up discs and the moves up to the current position, numbered.
+PictureSquares MainWindow::transcript_picture() const
+{
+	const TranscriptCells cells = transcript_cells(game_.rec);
+	PictureSquares squares;
+	for (int sq = 0; sq < BOARD_CELLS; ++sq) {
+		squares[sq].piece = cells[sq].disc;
+		if (cells[sq].move > 0) squares[sq].label = std::to_string(cells[sq].move);
+	}
+	return squares;
+}
+
+void MainWindow::copy_transcript(bool with_text)
+{
+	std::vector<Glib::RefPtr<Gdk::ContentProvider>> formats;
+	if (with_text) {
+		const std::string transcript = transcript_text(game_.rec, '\n');
+		formats.push_back(Gdk::ContentProvider::create("text/plain;charset=utf-8", Glib::Bytes::create(transcript.data(), transcript.size())));
+	}
+	formats.push_back(Gdk::ContentProvider::create("image/png", picture_png(board_.colours(), transcript_picture())));
+	get_clipboard()->set_content(Gdk::ContentProvider::create(formats));
+}
+
+void MainWindow::paste_moves_command()
+{
+	stop_com_move(state_, link_);
+	get_clipboard()->read_text_async([this](const Glib::RefPtr<Gio::AsyncResult>& result) {
+		Glib::ustring pasted;
+		try {
+			pasted = get_clipboard()->read_text_finish(result);
+		} catch (const Glib::Error&) {
+			// A clipboard without text pastes nothing.
+		}
+		if (mode_ != Mode::play) return;
+		if (paste_moves(game_, pasted.raw()) > 0) {
+			game_.rec.human_black = game_.rec.human_white = true;
+			ranking_.ranked_game = 0;
+			back_game_to(game_, game_.rec.cur_idx);
+		}
+		link_.set_board(game_.bopb);
+		set_turn(state_, game_, now());
+		after_move(false);
+	});
+}
+
+// The transcript on the board until a click or a key.
+void MainWindow::show_game_record()
+{
+	board_.show_picture(transcript_picture());
 }
 
 } // namespace mivaro

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frontend/book/kv_book.h"
+#include "frontend/book/book_update.h"
 #include "frontend/book/kv_book_file.h"
 #include "frontend/gui/board_view.h"
 #include "frontend/gui/flip_sound.h"
@@ -14,6 +15,8 @@
 #include "frontend/link/engine_link.h"
 #include "frontend/link/ranking.h"
 #include "frontend/link/state.h"
+#include "frontend/prefs/engine_settings.h"
+#include "frontend/prefs/options.h"
 #include "frontend/resources/language.h"
 
 #include <giomm/simpleaction.h>
@@ -27,19 +30,10 @@
 
 namespace mivaro {
 
-struct Flags {
-	bool show_legal = true;
-	bool show_book = false;
-	bool one_click = false;
-	bool flip_sound = true;
-	bool new_seed = true;
-	bool show_search = true;
-	bool network = false;
-};
-
 class MainWindow : public Gtk::ApplicationWindow {
 public:
-	MainWindow(Language language, const std::string& engine, const std::string& game_file);
+	MainWindow(Language language, const std::string& engine, const std::string& game_file, const std::string& preferences_folder,
+	           const LoadedOptions& preferences);
 	~MainWindow() override;
 
 private:
@@ -67,8 +61,20 @@ private:
 	void add_toggle(const char* name, bool& flag, void (MainWindow::*changed)());
 	void update_actions();
 	void new_game();
-	void run_settings(bool offer_white_next, std::function<void()> then);
-	void apply_setup(const GameSetup& setup);
+	void run_settings(bool offer_white_next, std::function<void(const GameSettings&)> then);
+	void save_preferences();
+	void load_book();
+	void start_book_update();
+	void check_book_update();
+	void alert(const std::string& message);
+	void open_game(const std::string& path);
+	void choose_game_to_open();
+	void choose_where_to_save();
+	void save_game(const std::string& path);
+	PictureSquares transcript_picture() const;
+	void copy_transcript(bool with_text);
+	void paste_moves_command();
+	void show_game_record();
 	void undo();
 	void pass();
 	void start_editor();
@@ -89,16 +95,22 @@ private:
 	std::uint32_t now() const;
 
 	Language language_;
-	Flags flags_;
-	GameSetup setup_;
+	Options options_;
+	std::string preferences_folder_;
+	EngineSettings engine_settings_;
 	Game game_;
 	TurnState state_;
 	EngineLink link_{state_};
 	bool engine_ok_ = false;
 	Ranking ranking_;
-	BookFiles book_files_;
+	BookFiles shipped_book_;
+	std::string downloaded_book_;
+	BookFiles book_files_; // the files the book in memory came from
+	std::future<BookUpdateResult> book_update_;
+	std::atomic<bool> cancel_update_{false};
 	std::optional<KvBook> book_;
 	std::string documentation_;
+	std::string file_name_; // the game's file, empty for a new game
 	MoveType markc2_ = square_of(5, 5);
 	enum class Mode { play, settings, editor, playback } mode_ = Mode::settings;
 

@@ -1,8 +1,10 @@
 // The game-settings dialog: who plays which side, the engine's level, time
-// and threads, pondering, and for an edited position the side to move. It
-// opens at launch and for every new game; Return accepts it.
+// and threads with their arrows, pondering, and for an edited position the
+// side to move. It opens at launch and for every new game; Return accepts
+// it.
 #pragma once
 
+#include "frontend/prefs/game_settings.h"
 #include "frontend/resources/language.h"
 
 #include <gtkmm/box.h>
@@ -13,31 +15,23 @@
 #include <gtkmm/window.h>
 
 #include <array>
-#include <string>
 
 namespace mivaro {
 
-struct GameSetup {
-	bool human_black = true;
-	bool human_white = false;
-	int play_type = 0; // 0 level only, 1 game time, 2 move time
-	std::string level = "21";
-	std::string time = "12:00";
-	std::string threads = "1";
-	bool ponder = true;
-	bool white_next = false;
-	bool new_seed = true;
-};
-
 class SettingsDialog : public Gtk::Window {
 public:
-	SettingsDialog(Gtk::Window& parent, Language language, const GameSetup& initial, bool offer_white_next);
+	SettingsDialog(Gtk::Window& parent, Language language, const GameSettings& initial, const EngineSettings& engine,
+	               bool offer_white_next);
 	// OK, with what the user chose.
-	sigc::signal<void(const GameSetup&)>& signal_accepted() { return accepted_; }
+	sigc::signal<void(const GameSettings&)>& signal_accepted() { return accepted_; }
 
 private:
-	GameSetup read() const;
+	GameSettings read() const;
+	void add_field(Gtk::Entry& field, Field which, int row, const char* label);
+	void step(Gtk::Entry& field, Field which, Arrow arrow);
+	void ask_for_time();
 
+	EngineSettings engine_;
 	Gtk::Box box_{Gtk::Orientation::VERTICAL, 8};
 	std::array<Gtk::CheckButton, 4> players_;
 	std::array<Gtk::CheckButton, 3> play_types_;
@@ -45,7 +39,7 @@ private:
 	Gtk::Entry level_, time_, threads_;
 	Gtk::CheckButton ponder_, white_next_, new_seed_;
 	Gtk::Button ok_;
-	sigc::signal<void(const GameSetup&)> accepted_;
+	sigc::signal<void(const GameSettings&)> accepted_;
 };
 
 } // namespace mivaro

@@ -1,8 +1,9 @@
 #include "frontend/link/ranking.h"
 
+#include "frontend/resources/user_data.h"
+
 #include "frontend/model/move_text.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -10,10 +11,7 @@ namespace mivaro {
 
 std::string ranking_file()
 {
-	const char* data = std::getenv("XDG_DATA_HOME");
-	const char* home = std::getenv("HOME");
-	const std::string folder = data && *data ? data : std::string(home ? home : ".") + "/.local/share";
-	return folder + "/mivaro/ranking.txt";
+	return user_data_file("ranking.txt");
 }
 
 // A report that cannot be written is lost: the game goes on regardless.
