@@ -52,6 +52,8 @@ void draw_picture(const Cairo::RefPtr<Cairo::Context>& cr, const BoardColours& c
 		if (square.piece != BLACK && square.piece != WHITE) continue;
 		const double x = 34 * (sq % 9), y = 34 * (sq / 9);
 		const Gdk::RGBA& colour = colours[static_cast<std::size_t>(square.piece)];
+		// A new path: the last label's end must not be joined to the disc.
+		cr->begin_new_path();
 		cr->arc(x, y, 14, 0, 2 * M_PI);
 		set_colour(cr, colour);
 		cr->fill_preserve();

@@ -182,6 +182,7 @@ static void centre_of(int sq, double& x, double& y)
 static void draw_disc(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double narrow, const Gdk::RGBA& colour)
 {
 	const double rx = std::max(0.5, DISC / 2 - narrow), ry = DISC / 2;
+	cr->begin_new_path();
 	cr->save();
 	cr->translate(x, y);
 	cr->scale(rx / ry, 1);

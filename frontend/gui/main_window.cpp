@@ -54,6 +54,14 @@ static Rgb to_rgb(const Gdk::RGBA& c)
 	return {part(c.get_red()), part(c.get_green()), part(c.get_blue())};
 }
 
+// A dialog is deleted once its response has been handled: deleting it from
+// inside its own signal pulls the widget from under GTK.
+static void delete_later(Gtk::Window* dialog)
+{
+	dialog->hide();
+	Glib::signal_idle().connect_once([dialog] { delete dialog; });
+}
+
 static std::string folder_of(const std::string& path)
 {
 	const std::size_t slash = path.rfind('/');
@@ -173,7 +181,7 @@ void MainWindow::check_book_update()
 void MainWindow::alert(const std::string& message)
 {
 	auto* dialog = new Gtk::MessageDialog(*this, message, false, Gtk::MessageType::WARNING, Gtk::ButtonsType::OK, true);
-	dialog->signal_response().connect([dialog](int) { delete dialog; });
+	dialog->signal_response().connect([dialog](int) { delete_later(dialog); });
 	dialog->present();
 }
 
@@ -516,7 +524,7 @@ void MainWindow::choose_colour(int which)
 			save_preferences();
 			show_position(false);
 		}
-		delete chooser;
+		delete_later(chooser);
 	});
 	chooser->present();
 }
@@ -665,7 +673,7 @@ void MainWindow::about()
 {
 	auto* dialog = new Gtk::MessageDialog(*this, text(Text::title, language_), false, Gtk::MessageType::INFO, Gtk::ButtonsType::OK, true);
 	dialog->set_secondary_text(text(Text::about_text, language_));
-	dialog->signal_response().connect([dialog](int) { delete dialog; });
+	dialog->signal_response().connect([dialog](int) { delete_later(dialog); });
 	dialog->present();
 }
 
@@ -722,7 +730,7 @@ void MainWindow::choose_game_to_open()
 	chooser->set_modal(true);
 	chooser->signal_response().connect([this, chooser](int response) {
 		const auto file = chooser->get_file();
-		delete chooser;
+		delete_later(chooser);
 		if (response == Gtk::ResponseType::ACCEPT && file) open_game(file->get_path());
 	});
 	chooser->present();
@@ -738,7 +746,7 @@ void MainWindow::choose_where_to_save()
 	else chooser->set_current_name(std::string(text(Text::default_file_name, language_)) + GAME_SUFFIX);
 	chooser->signal_response().connect([this, chooser](int response) {
 		const auto file = chooser->get_file();
-		delete chooser;
+		delete_later(chooser);
 		if (response == Gtk::ResponseType::ACCEPT && file) save_game(file->get_path());
 	});
 	chooser->present();

@@ -38,6 +38,9 @@ ToolPanel::ToolPanel(Language language) : Gtk::Box(Gtk::Orientation::VERTICAL, 4
 		steps_[i].signal_clicked().connect([this, step = steps[i]] { playback_.emit(step); });
 		buttons_.append(steps_[i]);
 	}
+	auto* steps_hint = Gtk::make_managed<Gtk::Label>(text(Text::playback_hint, language));
+	steps_hint->set_wrap(true);
+	buttons_.append(*steps_hint);
 	stack_.add(status_, "status");
 	stack_.add(palette_, "editor");
 	stack_.add(buttons_, "playback");
