@@ -136,7 +136,7 @@ sanitize: deps
 	cmake -S . -B $(TSAN_BUILD) -DVEXO_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
-		-R '(Parallel|Hash|Event|Stop|TextUI|XBoard|Cassio|Ggs)'
+		-R '(Parallel|Hash|Event|Stop|TextUI|XBoard|Cassio|Ggs|MivaroLink|MivaroBookUpdate)'
 
 
 bench: build

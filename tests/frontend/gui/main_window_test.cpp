@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -29,9 +30,10 @@ bool near_board(const std::uint8_t* p)
 	return p[1] > p[0] + 40 && p[1] > p[2] + 20;
 }
 
-// The 64 squares as seen, rank 1 first: 'X' black, 'O' white, '.' empty;
-// empty when no board is on the screen. The board is the largest patch of
-// its colour; its squares are 34 of its 307 units apart.
+// The 64 squares as seen, rank 1 first: 'X' black, 'O' white, '.' empty,
+// '*' a legal-move mark; empty when no board is on the screen. The board is
+// the largest patch of its colour; its squares are 34 of its 307 units
+// apart.
 std::string read_board(const Screenshot& shot)
 {
 	int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1;
@@ -51,8 +53,28 @@ std::string read_board(const Screenshot& shot)
 			const int x = x0 + static_cast<int>((34 * c + 5) * scale), y = y0 + static_cast<int>((34 * r + 5) * scale);
 			const std::uint8_t* p = shot.at(x, y);
 			const int light = (p[0] + p[1] + p[2]) / 3;
-			board += near_board(p) ? '.' : light < 90 ? 'X' : light > 170 ? 'O' : '?';
+			// The mark is a small square at the centre of an empty cell.
+			const std::uint8_t* centre = shot.at(x0 + static_cast<int>(34 * c * scale), y0 + static_cast<int>(34 * r * scale));
+			if (near_board(p)) board += near_board(centre) ? '.' : '*';
+			else board += light < 90 ? 'X' : light > 170 ? 'O' : '?';
 		}
+	return board;
+}
+
+Bopb position_of(const std::string& board, PieceType turn)
+{
+	Bopb bopb;
+	empty_board(bopb);
+	for (int i = 0; i < 64; ++i)
+		bopb.board[square_of(i / 8 + 1, i % 8 + 1)] = board[i] == 'X' ? mivaro::BLACK : board[i] == 'O' ? mivaro::WHITE : mivaro::EMPTY;
+	bopb.turn = turn;
+	return bopb;
+}
+
+std::string without_marks(std::string board)
+{
+	for (char& c : board)
+		if (c == '*') c = '.';
 	return board;
 }
 
@@ -140,8 +162,42 @@ struct MivaroWindow : ::testing::Test {
 		display.run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 		display.run({"xdotool", "key", "Return"});
 	}
+	// Clicks twice on the square: the second click on the selected square
+	// plays it.
+	void double_click(int row, int column)
+	{
+		const Screenshot shot = display.screenshot();
+		int x0 = shot.width, y0 = shot.height, x1 = -1;
+		for (int y = 0; y < shot.height; ++y)
+			for (int x = 0; x < shot.width; ++x)
+				if (near_board(shot.at(x, y))) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x);
+		const double scale = (x1 - x0 + 1) / 307.0;
+		const int x = x0 + static_cast<int>(34 * column * scale), y = y0 + static_cast<int>(34 * row * scale);
+		display.run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"});
+	}
 	std::string log() const { return read_file(dir + "/program.log"); }
 };
+
+bool can_move(const Bopb& bopb)
+{
+	for (int sq = square_of(1, 1); sq <= square_of(8, 8); ++sq)
+		if (is_square(sq) && m_examine(bopb, sq) > 0) return true;
+	return false;
+}
+
+// The program copied beside a copy of the engine with a vexo.ini of level 1,
+// the data linked in: the whole path from the engine's folder is used.
+std::string install_low_level(const std::string& dir)
+{
+	const std::string bin = dir + "/bin";
+	std::filesystem::create_directories(bin);
+	std::filesystem::copy_file(MIVARO_PROGRAM, bin + "/mivaro");
+	std::filesystem::copy_file(std::string(VEXO_BUILD_DIR) + "/vexo", bin + "/vexo");
+	std::filesystem::copy_file(std::string(VEXO_BUILD_DIR) + "/vexo-generic", bin + "/vexo-generic");
+	std::filesystem::create_directory_symlink(VEXO_DATA_DIR, dir + "/data");
+	std::ofstream(bin + "/vexo.ini") << "set level = 1\nn-tasks 1\nponder off\n";
+	return bin + "/mivaro";
+}
 
 TEST_F(MivaroWindow, PlaysAgainstTheEngineFromTheMenusAndQuits)
 {
@@ -182,6 +238,65 @@ TEST_F(MivaroWindow, PlaysAgainstTheEngineFromTheMenusAndQuits)
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 	mivaro = -1;
 	EXPECT_NE(kill(engines[0], 0), 0) << "the engine outlived the program";
+}
+
+// A person plays black at the mouse to the end of the game: each turn the
+// first marked square is clicked twice; a turn without a move is passed
+// from the Move menu's shortcut.
+TEST_F(MivaroWindow, APersonPlaysAWholeGameAtTheMouse)
+{
+	if (!display.ready() || find_program("xdotool").empty() || find_program("import").empty())
+		GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick's import is not installed (Debian packages xvfb, xdotool, imagemagick)";
+	mivaro = display.start({install_low_level(dir)}, {"HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "/config", "XDG_DATA_HOME=" + dir + "/data-home",
+	                                                  "GDK_BACKEND=x11", "LANG=C", "LC_ALL=C", "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory"});
+	ASSERT_TRUE(settings_dialog_accepted()) << log();
+	int moves = 0, passes = 0;
+	std::string board;
+	for (int turn = 0; turn < 80; ++turn) {
+		// Until the position stands still (no disc turning over) and either
+		// it is black's turn (marks, or a forced pass) or the game is over.
+		bool ready = false;
+		std::string previous;
+		for (int wait = 0; wait < 150 && !ready; ++wait) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+			board = read_board(display.screenshot());
+			if (board.size() != 64 || board.find('?') != std::string::npos || board != previous) {
+				previous = board;
+				continue;
+			}
+			const Bopb black = position_of(board, mivaro::BLACK), white = position_of(board, mivaro::WHITE);
+			const bool over = !can_move(black) && !can_move(white);
+			ready = over || board.find('*') != std::string::npos || (!can_move(black) && wait > 10);
+		}
+		ASSERT_TRUE(ready) << "the board did not settle: " << board << "\n" << log();
+		const Bopb black = position_of(board, mivaro::BLACK);
+		if (!can_move(black) && !can_move(position_of(board, mivaro::WHITE))) break;
+		const std::size_t mark = board.find('*');
+		if (mark == std::string::npos) {
+			display.run({"xdotool", "key", "ctrl+space"});
+			++passes;
+		} else {
+			ASSERT_GT(m_examine(black, square_of(static_cast<int>(mark) / 8 + 1, static_cast<int>(mark) % 8 + 1)), 0)
+			    << "a mark on an illegal square: " << board;
+			double_click(static_cast<int>(mark) / 8 + 1, static_cast<int>(mark) % 8 + 1);
+			++moves;
+		}
+		// The move is on the board before the next turn is looked for.
+		const std::string before = without_marks(board);
+		for (int wait = 0; wait < 50 && without_marks(read_board(display.screenshot())) == before && mark != std::string::npos; ++wait)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	const std::string final_board = without_marks(board);
+	EXPECT_GE(moves, 15) << final_board;
+	int discs = 0;
+	for (const char c : final_board) discs += c != '.';
+	EXPECT_GE(discs, 30) << final_board;
+	display.run({"xdotool", "key", "ctrl+q"});
+	int status = -1;
+	for (int i = 0; i < 100 && waitpid(mivaro, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_TRUE(WIFEXITED(status)) << log();
+	mivaro = -1;
+	std::printf("a whole game at the mouse: %d moves, %d passes, %d discs\n", moves, passes, discs);
 }
 
 } // namespace
