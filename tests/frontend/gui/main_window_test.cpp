@@ -30,11 +30,14 @@ bool near_board(const std::uint8_t* p)
 	return p[1] > p[0] + 40 && p[1] > p[2] + 20;
 }
 
-// The 64 squares as seen, rank 1 first: 'X' black, 'O' white, '.' empty,
-// '*' a legal-move mark; empty when no board is on the screen. The board is
-// the largest patch of its colour; its squares are 34 of its 307 units
-// apart.
-std::string read_board(const Screenshot& shot)
+// Where the board is on the screen: its top left corner and the pixels of
+// one of its units.
+struct BoardSpot {
+	int x0 = 0, y0 = 0;
+	double scale = 1;
+	bool found = false;
+};
+BoardSpot find_board(const Screenshot& shot)
 {
 	int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1;
 	for (int y = 0; y < shot.height; ++y)
@@ -43,8 +46,19 @@ std::string read_board(const Screenshot& shot)
 				x0 = std::min(x0, x), x1 = std::max(x1, x);
 				y0 = std::min(y0, y), y1 = std::max(y1, y);
 			}
-	if (x1 - x0 < 100 || y1 - y0 < 100) return "";
-	const double scale = (x1 - x0 + 1) / 307.0;
+	return {x0, y0, (x1 - x0 + 1) / 307.0, x1 - x0 >= 100 && y1 - y0 >= 100};
+}
+
+// The 64 squares as seen, rank 1 first: 'X' black, 'O' white, '.' empty,
+// '*' a legal-move mark; empty when no board is on the screen. The board is
+// the largest patch of its colour; its squares are 34 of its 307 units
+// apart.
+std::string read_board(const Screenshot& shot)
+{
+	const BoardSpot spot = find_board(shot);
+	if (!spot.found) return "";
+	const int x0 = spot.x0, y0 = spot.y0;
+	const double scale = spot.scale;
 	std::string board;
 	for (int r = 1; r <= 8; ++r)
 		for (int c = 1; c <= 8; ++c) {
@@ -149,31 +163,19 @@ struct MivaroWindow : ::testing::Test {
 		std::this_thread::sleep_for(std::chrono::milliseconds(500));
 		return display.run({"xdotool", "key", "Return"}) == 0;
 	}
+	// Clicks on the square `clicks` times: once selects it, a second time
+	// plays it.
+	void click(int row, int column, int clicks)
+	{
+		const BoardSpot spot = find_board(display.screenshot());
+		const int x = spot.x0 + static_cast<int>(34 * column * spot.scale), y = spot.y0 + static_cast<int>(34 * row * spot.scale);
+		display.run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
+	}
 	// Clicks the square and confirms it with Return.
 	void play(int row, int column)
 	{
-		const Screenshot shot = display.screenshot();
-		int x0 = shot.width, y0 = shot.height, x1 = -1;
-		for (int y = 0; y < shot.height; ++y)
-			for (int x = 0; x < shot.width; ++x)
-				if (near_board(shot.at(x, y))) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x);
-		const double scale = (x1 - x0 + 1) / 307.0;
-		const int x = x0 + static_cast<int>(34 * column * scale), y = y0 + static_cast<int>(34 * row * scale);
-		display.run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+		click(row, column, 1);
 		display.run({"xdotool", "key", "Return"});
-	}
-	// Clicks twice on the square: the second click on the selected square
-	// plays it.
-	void double_click(int row, int column)
-	{
-		const Screenshot shot = display.screenshot();
-		int x0 = shot.width, y0 = shot.height, x1 = -1;
-		for (int y = 0; y < shot.height; ++y)
-			for (int x = 0; x < shot.width; ++x)
-				if (near_board(shot.at(x, y))) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x);
-		const double scale = (x1 - x0 + 1) / 307.0;
-		const int x = x0 + static_cast<int>(34 * column * scale), y = y0 + static_cast<int>(34 * row * scale);
-		display.run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"});
 	}
 	std::string log() const { return read_file(dir + "/program.log"); }
 };
@@ -207,8 +209,8 @@ TEST_F(MivaroWindow, PlaysAgainstTheEngineFromTheMenusAndQuits)
 	set_board(start);
 	const std::string initial = text_of(start);
 	const std::set<std::string> replies = after_d3_and_reply();
-	auto is_initial = [&](const std::string& board) { return board == initial; };
-	auto is_reply = [&](const std::string& board) { return replies.count(board) > 0; };
+	auto is_initial = [&](const std::string& board) { return without_marks(board) == initial; };
+	auto is_reply = [&](const std::string& board) { return replies.count(without_marks(board)) > 0; };
 
 	mivaro = display.start({MIVARO_PROGRAM}, {"HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "/config", "XDG_DATA_HOME=" + dir + "/data",
 	                                          "GDK_BACKEND=x11", "LANG=C", "LC_ALL=C", "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory"});
@@ -278,7 +280,7 @@ TEST_F(MivaroWindow, APersonPlaysAWholeGameAtTheMouse)
 		} else {
 			ASSERT_GT(m_examine(black, square_of(static_cast<int>(mark) / 8 + 1, static_cast<int>(mark) % 8 + 1)), 0)
 			    << "a mark on an illegal square: " << board;
-			double_click(static_cast<int>(mark) / 8 + 1, static_cast<int>(mark) % 8 + 1);
+			click(static_cast<int>(mark) / 8 + 1, static_cast<int>(mark) % 8 + 1, 2);
 			++moves;
 		}
 		// The move is on the board before the next turn is looked for.
