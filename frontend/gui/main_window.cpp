@@ -138,6 +138,16 @@ MainWindow::MainWindow(Language language, const std::string& engine, const std::
 	});
 }
 
+// A menu item's text as a dialog's title: without its mnemonic and the
+// ellipsis that promises the dialog.
+std::string MainWindow::window_title(Text item) const
+{
+	std::string title = text(item, language_);
+	std::erase(title, '_');
+	if (title.size() >= 3 && title.compare(title.size() - 3, 3, "…") == 0) title.resize(title.size() - 3);
+	return title;
+}
+
 void MainWindow::save_preferences()
 {
 	const BoardColours& colours = board_.colours();
@@ -510,9 +520,7 @@ void MainWindow::copy_board()
 void MainWindow::choose_colour(int which)
 {
 	const Text prompts[] = {Text::board_colour, Text::black_colour, Text::white_colour};
-	std::string title = text(prompts[which], language_);
-	std::erase(title, '_');
-	auto* chooser = new Gtk::ColorChooserDialog(title, *this);
+	auto* chooser = new Gtk::ColorChooserDialog(window_title(prompts[which]), *this);
 	chooser->set_modal(true);
 	chooser->set_use_alpha(false);
 	chooser->set_rgba(board_.colours()[static_cast<std::size_t>(which)]);
@@ -716,7 +724,7 @@ void MainWindow::open_game(const std::string& path)
 void MainWindow::choose_game_to_open()
 {
 	stop_com_move(state_, link_);
-	auto* chooser = new Gtk::FileChooserDialog(*this, text(Text::open, language_), Gtk::FileChooser::Action::OPEN, true);
+	auto* chooser = new Gtk::FileChooserDialog(*this, window_title(Text::open), Gtk::FileChooser::Action::OPEN, true);
 	chooser->add_button("_Cancel", Gtk::ResponseType::CANCEL);
 	chooser->add_button(text(Text::open, language_), Gtk::ResponseType::ACCEPT);
 	auto games = Gtk::FileFilter::create();
@@ -738,7 +746,7 @@ void MainWindow::choose_game_to_open()
 
 void MainWindow::choose_where_to_save()
 {
-	auto* chooser = new Gtk::FileChooserDialog(*this, text(Text::save, language_), Gtk::FileChooser::Action::SAVE, true);
+	auto* chooser = new Gtk::FileChooserDialog(*this, window_title(Text::save), Gtk::FileChooser::Action::SAVE, true);
 	chooser->add_button("_Cancel", Gtk::ResponseType::CANCEL);
 	chooser->add_button(text(Text::save, language_), Gtk::ResponseType::ACCEPT);
 	chooser->set_modal(true);

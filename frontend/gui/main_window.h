@@ -67,6 +67,7 @@ private:
 	void start_book_update();
 	void check_book_update();
 	void alert(const std::string& message);
+	std::string window_title(Text item) const;
 	void open_game(const std::string& path);
 	void choose_game_to_open();
 	void choose_where_to_save();

@@ -1,6 +1,8 @@
 // The desktop program on a virtual display with the real engine: the
-// settings dialog at launch, a move clicked on the board and the engine's
-// reply, menu commands, and quitting — all checked from screenshots.
+// settings dialog at launch, moves clicked on the board and the engine's
+// replies, menu commands (undo, save, new, open), a whole game at the mouse,
+// and quitting — all checked from screenshots.
+#include "frontend/files/game_file.h"
 #include "frontend/model/game.h"
 #include "frontend/model/turn.h"
 
@@ -201,7 +203,7 @@ std::string install_low_level(const std::string& dir)
 	return bin + "/mivaro";
 }
 
-TEST_F(MivaroWindow, PlaysAgainstTheEngineFromTheMenusAndQuits)
+TEST_F(MivaroWindow, PlaysAgainstTheEngineUndoesSavesStartsAnewOpensAndQuits)
 {
 	if (!display.ready() || find_program("xdotool").empty() || find_program("import").empty())
 		GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick's import is not installed (Debian packages xvfb, xdotool, imagemagick)";
@@ -228,10 +230,31 @@ TEST_F(MivaroWindow, PlaysAgainstTheEngineFromTheMenusAndQuits)
 	ASSERT_TRUE(wait_for_board(is_initial, 10)) << "Undo: " << last_seen;
 	play(3, 4);
 	ASSERT_TRUE(wait_for_board(is_reply, 30)) << last_seen;
+	const std::string played = without_marks(last_seen);
+	// Save: the file chooser proposes a name with the games' suffix; a
+	// typed path replaces the name.
+	display.run({"xdotool", "key", "ctrl+s"});
+	ASSERT_EQ(display.run({"timeout", "20", "xdotool", "search", "--sync", "--name", "Save"}), 0) << log();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	display.run({"xdotool", "type", dir + "/saved"});
+	display.run({"xdotool", "key", "Return"});
+	GameRecType saved;
+	for (int i = 0; i < 50 && read_game_file(dir + "/saved.mivaro", saved).failed(); ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	ASSERT_EQ(saved.cur_idx - saved.start_idx, 2) << "the saved game holds d3 and the reply";
+	EXPECT_EQ(saved.moves[saved.start_idx].line[0], square_of(3, 4));
 	// New game: the dialog again, then the start.
 	display.run({"xdotool", "key", "ctrl+n"});
 	ASSERT_TRUE(settings_dialog_accepted()) << log();
 	ASSERT_TRUE(wait_for_board(is_initial, 10)) << "New game: " << last_seen;
+	// Open: the saved game comes back on the board.
+	display.run({"xdotool", "key", "ctrl+o"});
+	ASSERT_EQ(display.run({"timeout", "20", "xdotool", "search", "--sync", "--name", "Open"}), 0) << log();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	display.run({"xdotool", "type", dir + "/saved.mivaro"});
+	display.run({"xdotool", "key", "Return"});
+	ASSERT_TRUE(wait_for_board([&](const std::string& board) { return without_marks(board) == played; }, 10))
+	    << "Open: " << last_seen << "\n" << log();
 
 	display.run({"xdotool", "key", "ctrl+q"});
 	int status = -1;
