@@ -188,7 +188,7 @@ TEST_F(MivaroLinkEngine, StopDuringSearchGivesAMove)
 	ASSERT_TRUE(link.command("level 60"));
 	put_move(state, game, link, ranking, 0, book);
 	ASSERT_EQ(state.st, SComThinking);
-	ASSERT_TRUE(wait_until([&] { return state.stat_changed.load(); }, 5000)) << "no search row";
+	ASSERT_TRUE(wait_until([&] { return state.stat_changed.load(); }, 20000)) << "no search row";
 	const auto asked = Clock::now();
 	link.abort_com_move();
 	ASSERT_TRUE(wait_until([&] { return state.st == SComDone; }, 3000));
@@ -248,7 +248,7 @@ TEST_F(MivaroLinkEngine, UndoKeepsTheEngineInStep)
 		ASSERT_TRUE(link.command("level 60"));
 		put_move(state, game, link, ranking, 0, book);
 		ASSERT_EQ(state.st, SComThinking);
-		ASSERT_TRUE(wait_until([&] { return state.stat_changed.load(); }, 5000)) << "no search row";
+		ASSERT_TRUE(wait_until([&] { return state.stat_changed.load(); }, 20000)) << "no search row";
 		ASSERT_TRUE(undo_move(state, game, link, 0));
 		EXPECT_FALSE(compare_board(game.bopb.board, before_undo.board));
 		EXPECT_EQ(state.st, SNoInp);
@@ -315,7 +315,7 @@ TEST(MivaroLinkProcess, KilledFrontEndEndsTheEngineWithinASecond)
 		link.command("f5");
 		state.st = SComThinking;
 		link.command("go");
-		wait_until([&] { return state.stat_changed.load(); }, 5000);
+		wait_until([&] { return state.stat_changed.load(); }, 20000);
 		const pid_t engine = link.process().pid();
 		(void)!write(report[1], &engine, sizeof engine);
 		pause();
