@@ -56,6 +56,9 @@ TEST(Learn, ExtractFitTestAndMatch)
 	const ProgramResult match = run_program(LEARN, {"match", dir + "/eval.dat", dir + "/zero.dat", "2", "10"});
 	ASSERT_TRUE(std::regex_search(match.out, m, std::regex(R"(20 games, \+(\d+) -(\d+) =(\d+))"))) << match.out;
 	EXPECT_GT(std::stoi(m[1]), std::stoi(m[2])) << match.out;
+	// 2 and 3 moves give 17 starts up to symmetry; 3 more come from 4 moves.
+	const ProgramResult range = run_program(LEARN, {"match", dir + "/eval.dat", dir + "/zero.dat", "1", "20", "--plies", "2-3"});
+	EXPECT_NE(range.out.find(" 40 games,"), std::string::npos) << range.out;
 }
 
 // Shards split the work, a stopped run resumes, and the exact scores (and

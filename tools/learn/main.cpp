@@ -283,8 +283,7 @@ int match(int argc, char** argv)
 			}
 		} else (k++ == 0 ? level : n) = std::atoi(argv[i]);
 	}
-	// Random openings of one length, or every distinct one of a range.
-	const std::vector<Board> starts = min_plies == max_plies ? match_random_openings(n, min_plies) : match_all_openings(min_plies, max_plies);
+	const std::vector<Board> starts = match_openings(n, min_plies, max_plies);
 	const auto t = std::chrono::steady_clock::now();
 	MatchResult r;
 	if (!engine_match(a, b, level, starts, &r)) {

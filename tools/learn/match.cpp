@@ -123,6 +123,16 @@ std::vector<Board> match_all_openings(int min_plies, int max_plies)
 	return out;
 }
 
+std::vector<Board> match_openings(int n, int min_plies, int max_plies)
+{
+	if (min_plies == max_plies) return match_random_openings(n, min_plies);
+	std::vector<Board> out = match_all_openings(min_plies, max_plies);
+	// A longer opening has more discs, so it repeats none of the range.
+	if (static_cast<int>(out.size()) < n)
+		for (const Board& b : match_random_openings(n - static_cast<int>(out.size()), max_plies + 1)) out.push_back(b);
+	return out;
+}
+
 bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, const std::vector<Board>& starts, MatchResult* result)
 {
 	EvalWeightTable* saved = eval_weight_table;

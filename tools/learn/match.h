@@ -25,5 +25,9 @@ std::vector<Board> match_random_openings(int n, int plies);
 // Every distinct opening (up to symmetry) of `min_plies` to `max_plies`
 // moves from the start.
 std::vector<Board> match_all_openings(int min_plies, int max_plies);
+// At least `n` distinct openings: random ones of `min_plies` moves when the
+// two are equal, else every one of the range, topped up to `n` with random
+// ones a move longer (2 to 4 moves give only 77 up to symmetry).
+std::vector<Board> match_openings(int n, int min_plies, int max_plies);
 // Two games from each start; false when a file cannot be loaded.
 bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, const std::vector<Board>& starts, MatchResult* result);
