@@ -149,6 +149,16 @@ struct MivaroWindow : ::testing::Test {
 			waitpid(mivaro, nullptr, 0);
 		}
 	}
+	// In English, with its preferences and data in the test's folder.
+	void start_mivaro(const std::string& program)
+	{
+		mivaro = display.start({program}, {"HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "/config", "XDG_DATA_HOME=" + dir + "/data-home",
+		                                   "GDK_BACKEND=x11", "LANG=C", "LC_ALL=C", "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory",
+		                                   // GTK, GLib and fontconfig keep what they set up until the
+		                                   // process ends, which the sanitizer build would report as
+		                                   // leaks; the front-end's own units are leak-checked headless.
+		                                   "ASAN_OPTIONS=detect_leaks=0"});
+	}
 	bool wait_for_board(const std::function<bool(const std::string&)>& wanted, int seconds)
 	{
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -214,8 +224,7 @@ TEST_F(MivaroWindow, PlaysAgainstTheEngineUndoesSavesStartsAnewOpensAndQuits)
 	auto is_initial = [&](const std::string& board) { return without_marks(board) == initial; };
 	auto is_reply = [&](const std::string& board) { return replies.count(without_marks(board)) > 0; };
 
-	mivaro = display.start({MIVARO_PROGRAM}, {"HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "/config", "XDG_DATA_HOME=" + dir + "/data",
-	                                          "GDK_BACKEND=x11", "LANG=C", "LC_ALL=C", "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory"});
+	start_mivaro(MIVARO_PROGRAM);
 	// The settings dialog opens at launch; its defaults: the person plays
 	// black against the engine.
 	ASSERT_TRUE(settings_dialog_accepted()) << log();
@@ -272,8 +281,7 @@ TEST_F(MivaroWindow, APersonPlaysAWholeGameAtTheMouse)
 {
 	if (!display.ready() || find_program("xdotool").empty() || find_program("import").empty())
 		GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick's import is not installed (Debian packages xvfb, xdotool, imagemagick)";
-	mivaro = display.start({install_low_level(dir)}, {"HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "/config", "XDG_DATA_HOME=" + dir + "/data-home",
-	                                                  "GDK_BACKEND=x11", "LANG=C", "LC_ALL=C", "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory"});
+	start_mivaro(install_low_level(dir));
 	ASSERT_TRUE(settings_dialog_accepted()) << log();
 	int moves = 0, passes = 0;
 	std::string board;
