@@ -53,7 +53,8 @@ static inline unsigned gather_by_column(u64 b)
 	return static_cast<unsigned>((b * 0x0101010101010101ULL) >> 56);
 }
 
-int last_flips(u64 player, int x)
+// Inlined into the last-empties solvers; last_flips() is its outside name.
+static inline int count_flips_last(u64 player, int x)
 {
 	const int c = x & 7, r = x >> 3;
 	const LastFlipLines& l = LAST_FLIP_LINES.v[x];
@@ -63,17 +64,27 @@ int last_flips(u64 player, int x)
 	       count[c][gather_by_column(player & l.anti_diagonal)];
 }
 
-int score_last_move(int alpha, int x, const Board* board)
+int last_flips(u64 player, int x)
 {
-	const int n = last_flips(board->player, x);
+	return count_flips_last(player, x);
+}
+
+static inline int last_move_score(int alpha, int x, const Board* board)
+{
+	const int n = count_flips_last(board->player, x);
 	const int o = bit_count(board->opponent);
 	if (n > 0) return 64 - 2 * o + n;
 	const int s0 = 63 - 2 * o;
 	// Whatever the opponent does, the side to move gets at most this.
 	const int bound = s0 > 0 ? s0 + 1 : s0 - 1;
 	if (bound <= alpha) return bound;
-	const int n2 = last_flips(board->opponent, x);
+	const int n2 = count_flips_last(board->opponent, x);
 	return n2 > 0 ? s0 - 1 - n2 : bound;
+}
+
+int score_last_move(int alpha, int x, const Board* board)
+{
+	return last_move_score(alpha, x, board);
 }
 
 inline constexpr auto NEIGHBOUR = [] {
@@ -95,7 +106,9 @@ static inline u64 flips_near(int x, u64 player, u64 opponent)
 	return (NEIGHBOUR.v[x] & opponent) ? flip(x, player, opponent) : 0;
 }
 
-int NWS_solve_2(int alpha, unsigned long long* n_nodes, const Board* board, int x1, int x2)
+// Forced inline: called from two places, it would otherwise stay a call in
+// the three-empty solver's loop, its hottest caller.
+__attribute__((always_inline)) static inline int solve_2(int alpha, unsigned long long* n_nodes, const Board* board, int x1, int x2)
 {
 	const u64 P = board->player, O = board->opponent;
 	++*n_nodes;
@@ -103,13 +116,13 @@ int NWS_solve_2(int alpha, unsigned long long* n_nodes, const Board* board, int 
 	if (const u64 f = flips_near(x1, P, O)) {
 		++*n_nodes;
 		const Board child = {O ^ f, P ^ (f | x_to_bit[x1])};
-		best = -score_last_move(-alpha - 1, x2, &child);
+		best = -last_move_score(-alpha - 1, x2, &child);
 		if (best > alpha) return best;
 	}
 	if (const u64 f = flips_near(x2, P, O)) {
 		++*n_nodes;
 		const Board child = {O ^ f, P ^ (f | x_to_bit[x2])};
-		const int s = -score_last_move(-alpha - 1, x1, &child);
+		const int s = -last_move_score(-alpha - 1, x1, &child);
 		if (s > best) best = s;
 	}
 	if (best != -SCORE_INF) return best;
@@ -119,16 +132,21 @@ int NWS_solve_2(int alpha, unsigned long long* n_nodes, const Board* board, int 
 	if (const u64 f = flips_near(x1, O, P)) {
 		++*n_nodes;
 		const Board child = {P ^ f, O ^ (f | x_to_bit[x1])};
-		best = score_last_move(alpha, x2, &child);
+		best = last_move_score(alpha, x2, &child);
 		if (best <= alpha) return best;
 	}
 	if (const u64 f = flips_near(x2, O, P)) {
 		++*n_nodes;
 		const Board child = {P ^ f, O ^ (f | x_to_bit[x2])};
-		const int s = score_last_move(alpha, x1, &child);
+		const int s = last_move_score(alpha, x1, &child);
 		if (s < best) best = s;
 	}
 	return best != SCORE_INF ? best : board_solve(board, 2);
+}
+
+int NWS_solve_2(int alpha, unsigned long long* n_nodes, const Board* board, int x1, int x2)
+{
+	return solve_2(alpha, n_nodes, board, x1, x2);
 }
 
 static inline unsigned quadrant_of(int x)
@@ -136,23 +154,36 @@ static inline unsigned quadrant_of(int x)
 	return 1u << (((x >> 5) & 1) << 1 | ((x >> 2) & 1));
 }
 
-// Squares in odd quadrants first, each group keeping list order.
+// Parity orders of N squares, by the mask of those lying in odd quadrants:
+// those first, each group keeping list order.
 template <int N>
-static inline void parity_order(const int* squares, unsigned parity, int* order)
+inline constexpr auto PARITY_ORDER = [] {
+	struct {
+		unsigned char v[1 << N][N];
+	} t{};
+	for (int odd = 0; odd < (1 << N); ++odd) {
+		int k = 0;
+		for (int i = 0; i < N; ++i)
+			if (odd >> i & 1) t.v[odd][k++] = static_cast<unsigned char>(i);
+		for (int i = 0; i < N; ++i)
+			if (!(odd >> i & 1)) t.v[odd][k++] = static_cast<unsigned char>(i);
+	}
+	return t;
+}();
+
+template <int N>
+static inline unsigned odd_squares(const int* squares, unsigned parity)
 {
-	int k = 0;
-	for (int i = 0; i < N; ++i)
-		if (parity & quadrant_of(squares[i])) order[k++] = squares[i];
-	for (int i = 0; i < N; ++i)
-		if (!(parity & quadrant_of(squares[i]))) order[k++] = squares[i];
+	unsigned odd = 0;
+	for (int i = 0; i < N; ++i) odd |= static_cast<unsigned>((parity & quadrant_of(squares[i])) != 0) << i;
+	return odd;
 }
 
-// The squares of `squares` other than x, in list order.
+// The squares of `squares` but the i-th, in list order.
 template <int N>
-static inline void others(const int* squares, int x, int* rest)
+static inline void others(const int* squares, int i, int* rest)
 {
-	for (int i = 0, k = 0; i < N; ++i)
-		if (squares[i] != x) rest[k++] = squares[i];
+	for (int k = 0; k < N - 1; ++k) rest[k] = squares[k + (k >= i)];
 }
 
 static bool any_move(u64 player, u64 opponent, const int* squares, int n)
@@ -169,7 +200,41 @@ static inline bool stability_cutoff(const Board* board, int n_empties, int alpha
 	return *score <= alpha;
 }
 
-// The last N (3 to 7) empties on a bitboard pair and an array of squares in
+// Three empties in parity order: with two of them in one quadrant the third,
+// alone in an odd quadrant, goes first; otherwise every quadrant holding
+// one is odd and the list order stands. The rest keeps list order, as the
+// two-empty solver expects.
+static constexpr int ORDER_3[3][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}};
+static constexpr int REST_3[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+
+static inline int first_of_3(const int* squares)
+{
+	const unsigned q0 = quadrant_of(squares[0]), q1 = quadrant_of(squares[1]), q2 = quadrant_of(squares[2]);
+	return q0 == q1 ? (q1 != q2) * 2 : q0 == q2;
+}
+
+// No stability test: its threshold rules it out with three empties.
+int NWS_solve_3(int alpha, unsigned long long* n_nodes, const Board* board, const int* squares)
+{
+	++*n_nodes;
+	const u64 P = board->player, O = board->opponent;
+	int best = -SCORE_INF;
+	for (const int i : ORDER_3[first_of_3(squares)]) {
+		const int x = squares[i];
+		const u64 f = flips_near(x, P, O);
+		if (!f) continue;
+		const Board child = {O ^ f, P ^ (f | x_to_bit[x])};
+		const int s = -solve_2(-alpha - 1, n_nodes, &child, squares[REST_3[i][0]], squares[REST_3[i][1]]);
+		if (s > alpha) return s;
+		if (s > best) best = s;
+	}
+	if (best != -SCORE_INF) return best;
+	if (!any_move(O, P, squares, 3)) return board_solve(board, 3);
+	const Board passed = {O, P};
+	return -NWS_solve_3(-alpha - 1, n_nodes, &passed, squares);
+}
+
+// The last N (4 to 6) empties on a bitboard pair and an array of squares in
 // list order: the search object's board, list and parity stay untouched,
 // so a move costs two XORs and copying the remaining squares.
 template <int N>
@@ -179,18 +244,16 @@ static int solve_n(int alpha, unsigned parity, unsigned long long* n_nodes, cons
 	int score;
 	if (stability_cutoff(board, N, alpha, &score)) return score;
 	const u64 P = board->player, O = board->opponent;
-	// With every quadrant odd, or none, the parity order is the list order.
-	int order[N];
-	parity_order<N>(squares, parity, order);
 	int best = -SCORE_INF;
-	for (const int x : order) {
+	for (const int i : PARITY_ORDER<N>.v[odd_squares<N>(squares, parity)]) {
+		const int x = squares[i];
 		const u64 f = flips_near(x, P, O);
 		if (!f) continue;
 		const Board child = {O ^ f, P ^ (f | x_to_bit[x])};
 		int rest[N - 1];
-		others<N>(squares, x, rest);
+		others<N>(squares, i, rest);
 		int s;
-		if constexpr (N == 3) s = -NWS_solve_2(-alpha - 1, n_nodes, &child, rest[0], rest[1]);
+		if constexpr (N == 4) s = -NWS_solve_3(-alpha - 1, n_nodes, &child, rest);
 		else s = -solve_n<N - 1>(-alpha - 1, parity ^ quadrant_of(x), n_nodes, &child, rest);
 		if (s > alpha) return s;
 		if (s > best) best = s;
@@ -201,47 +264,50 @@ static int solve_n(int alpha, unsigned parity, unsigned long long* n_nodes, cons
 	return -solve_n<N>(-alpha - 1, parity, n_nodes, &passed, squares);
 }
 
-int NWS_solve_3(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares)
-{
-	return solve_n<3>(alpha, parity, n_nodes, board, squares);
-}
-
 int NWS_solve_4(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares)
 {
 	return solve_n<4>(alpha, parity, n_nodes, board, squares);
 }
 
+// Up to this many empties the solvers above take over: bitboards, square
+// arrays and parity order. NWS_endgame from one more on, where its mobility
+// order saves more nodes than it costs.
+constexpr int FEW_EMPTIES = 6;
+// From this many empties on NWS_endgame keeps its results in the table;
+// with fewer, a lookup costs more than the nodes it saves.
+constexpr int HASH_EMPTIES = 8;
+
 int NWS_solve_few(Search* search, int alpha)
 {
-	int squares[7], k = 0;
-	for (const SquareNode* e = search->empties[0].next; e->x != NOMOVE && k < 7; e = e->next) squares[k++] = e->x;
+	int squares[FEW_EMPTIES], k = 0;
+	for (const SquareNode* e = search->empties[0].next; e->x != NOMOVE && k < FEW_EMPTIES; e = e->next) squares[k++] = e->x;
 	const Board* board = &search->board;
 	unsigned long long* n_nodes = &search->n_nodes;
 	switch (search->n_empties) {
 	case 0: return search_solve_0(search);
 	case 1: ++*n_nodes; return score_last_move(alpha, squares[0], board);
 	case 2: return NWS_solve_2(alpha, n_nodes, board, squares[0], squares[1]);
-	case 3: return NWS_solve_3(alpha, search->parity, n_nodes, board, squares);
+	case 3: return NWS_solve_3(alpha, n_nodes, board, squares);
 	case 4: return NWS_solve_4(alpha, search->parity, n_nodes, board, squares);
 	case 5: return solve_n<5>(alpha, search->parity, n_nodes, board, squares);
-	case 6: return solve_n<6>(alpha, search->parity, n_nodes, board, squares);
-	default: return solve_n<7>(alpha, search->parity, n_nodes, board, squares);
+	default: return solve_n<6>(alpha, search->parity, n_nodes, board, squares);
 	}
 }
 
 int NWS_endgame(Search* search, int alpha)
 {
 	if (search->stop != RUNNING) return alpha;
-	if (search->n_empties <= 7) return NWS_solve_few(search, alpha);
+	if (search->n_empties <= FEW_EMPTIES) return NWS_solve_few(search, alpha);
 	const unsigned long long nodes_before = search->n_nodes;
 	++search->n_nodes;
-	const u64 code = position_hash(&search->board);
-	hash_prefetch(&search->hash_table, code);
+	const bool hashed = search->n_empties >= HASH_EMPTIES;
+	const u64 code = hashed ? position_hash(&search->board) : 0;
+	if (hashed) hash_prefetch(&search->hash_table, code);
 	int score;
 	if (stability_cutoff(&search->board, search->n_empties, alpha, &score)) return score;
 
-	HashInfo info;
-	if (hash_lookup(&search->hash_table, &search->board, code, &info) && info.selectivity == 5 &&
+	HashInfo info = HASH_MISS;
+	if (hashed && hash_lookup(&search->hash_table, &search->board, code, &info) && info.selectivity == 5 &&
 	    info.depth >= search->n_empties) {
 		if (info.lower > alpha) return info.lower;
 		if (info.upper <= alpha) return info.upper;
@@ -262,14 +328,9 @@ int NWS_endgame(Search* search, int alpha)
 			store_alpha = -SCORE_INF, store_beta = SCORE_INF;
 		}
 	} else {
-		// Children with 8 empties or more look themselves up: their buckets
-		// are asked for now and arrive while the moves are rated, instead of
-		// each lookup waiting for memory in turn.
-		if (search->n_empties > 8)
-			for (const Move* n = list.move[0].next; n; n = n->next) {
-				const Board child = {search->board.opponent ^ n->flipped, search->board.player ^ (n->flipped | x_to_bit[n->x])};
-				hash_prefetch(&search->hash_table, position_hash(&child));
-			}
+		// Children that look themselves up: their buckets arrive while the
+		// moves are rated.
+		if (search->n_empties > HASH_EMPTIES) search_prefetch_children(search, &list);
 		movelist_rate(&list, search, &info, alpha, 0);
 		for (Move* move = movelist_best_next(&list.move[0]); move; move = movelist_best_next(move)) {
 			search_play_endgame(search, move);
@@ -283,7 +344,8 @@ int NWS_endgame(Search* search, int alpha)
 		}
 	}
 	if (search->stop != RUNNING) return alpha;
-	hash_record(&search->hash_table, &search->board, code, search->n_empties, 5, search_cost(search->n_nodes - nodes_before),
-	            store_alpha, store_beta, best, best_move);
+	if (hashed)
+		hash_record(&search->hash_table, &search->board, code, search->n_empties, 5, search_cost(search->n_nodes - nodes_before),
+		            store_alpha, store_beta, best, best_move);
 	return best;
 }

@@ -4,10 +4,15 @@
 
 #include "engine/search/search.h"
 
+// Exact null-window searches of at most this many empties go to
+// NWS_endgame: there, ordering by mobility alone costs less than the
+// evaluation's shallow searches and orders about as well.
+inline constexpr int ENDGAME_DEPTH = 12;
+
 int NWS_endgame(Search* search, int alpha);
 int NWS_solve_few(Search* search, int alpha);
 int NWS_solve_4(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares);
-int NWS_solve_3(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares);
+int NWS_solve_3(int alpha, unsigned long long* n_nodes, const Board* board, const int* squares);
 int NWS_solve_2(int alpha, unsigned long long* n_nodes, const Board* board, int x1, int x2);
 int score_last_move(int alpha, int x, const Board* board);
 

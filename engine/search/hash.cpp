@@ -44,7 +44,7 @@ static inline bool holds(const HashSlot* slot, const Board* board)
 // position's bitboards with the other's data.
 static inline SpinLock* bucket_lock(const HashTable* table, u64 code)
 {
-	return table->locks + (((code & table->mask) >> 2) & table->lock_mask);
+	return &table->locks[((code & table->mask) >> 2) & table->lock_mask].lock;
 }
 
 static inline void slot_set(HashSlot* slot, u64 player, u64 opponent, u64 data)
@@ -78,7 +78,7 @@ void hash_init(HashTable* table, u64 n)
 
 	const int processors = options_processors_online();
 	const int n_locks = processors >= 2 ? 256 * processors : 256;
-	table->locks = new (std::nothrow) SpinLock[n_locks + 5];
+	table->locks = new (std::nothrow) HashLock[n_locks + 5];
 	if (table->locks == nullptr) FATAL_ERROR("hash", "hash_init: cannot allocate the hash table\n");
 	table->lock_mask = static_cast<u64>(n_locks - 1);
 	table->n_locks = n_locks + 5;
@@ -144,8 +144,11 @@ bool hash_lookup(HashTable* table, const Board* board, u64 code, HashInfo* out)
 		return false;
 	}
 	HashInfo info = info_of(slot->data.load(std::memory_order_relaxed));
-	info.date = table->date;
-	slot->data.store(word_of(info), std::memory_order_relaxed);
+	// A slot already of this date is left clean: no write back to memory.
+	if (info.date != table->date) {
+		info.date = table->date;
+		slot->data.store(word_of(info), std::memory_order_relaxed);
+	}
 	spin_unlock(lock);
 	*out = info;
 	return true;

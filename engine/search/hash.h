@@ -31,11 +31,17 @@ struct HashSlot {
 };
 static_assert(sizeof(HashSlot) == 24);
 
+// One lock to a cache line: threads locking different buckets do not pass
+// a line of locks back and forth between their cores.
+struct alignas(64) HashLock {
+	SpinLock lock;
+};
+
 struct HashTable {
 	void* memory;
 	HashSlot* slots; // n + 5, at the start of `memory`
 	u64 mask;        // n - 4: a bucket is the 4 slots from (code & mask)
-	SpinLock* locks;
+	HashLock* locks;
 	u64 lock_mask;
 	int n_locks;
 	std::uint8_t date;       // 1-127 between wipes

@@ -396,16 +396,17 @@ int NWS_midgame(Search* search, int alpha, int depth, SplitPoint* parent_split_p
 	if (node_prologue(search, alpha, &score)) return score;
 	const int E = search->n_empties;
 	if (depth <= 3 && depth < E) return NWS_shallow(search, alpha, depth, &search->hash_table);
-	if (E <= depth && depth <= 14) return NWS_endgame(search, alpha);
+	if (E <= depth && depth <= ENDGAME_DEPTH) return NWS_endgame(search, alpha);
 
 	const unsigned long long nodes_before = search->n_nodes;
 	search_count_node(search);
 	const int beta = alpha + 1;
+	const u64 code = position_hash(&search->board);
+	hash_prefetch(&search->hash_table, code);
 	if (alpha >= NWS_STABILITY_THRESHOLD[E]) {
 		const int s = stability_score(search);
 		if (s <= alpha) return s;
 	}
-	const u64 code = position_hash(&search->board);
 	HashInfo info;
 	if (!hash_lookup(&search->hash_table, &search->board, code, &info))
 		hash_lookup(&search->pv_table, &search->board, code, &info);
@@ -418,6 +419,9 @@ int NWS_midgame(Search* search, int alpha, int depth, SplitPoint* parent_split_p
 	if (list.n_moves == 0) {
 		best = search_no_move(search, [&] { return NWS_midgame(search, -beta, depth, nullptr); }, &best_move, &store_alpha, &store_beta);
 	} else {
+		// The enhanced transposition cut-off and then the children look the
+		// children up: their buckets arrive while the moves are rated.
+		search_prefetch_children(search, &list);
 		if (probcut(search, alpha, depth, &score)) return score;
 		if (list.n_moves > 1) {
 			if (info.move[0] == NOMOVE) hash_lookup(&search->hash_table, &search->board, code, &info);

@@ -4,6 +4,7 @@
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
 #include "engine/control/options.h"
+#include "engine/search/endgame.h"
 #include "engine/search/midgame.h"
 
 static const int SQUARE_VALUE[64] = {
@@ -84,7 +85,9 @@ void movelist_rate(MoveList* movelist, Search* search, const HashInfo* hash_info
 			++search->n_nodes;
 			const u64 mover = P ^ (move->flipped | x_to_bit[x]), other = O ^ move->flipped;
 			v += 2048 * get_corner_stability(mover);
-			v += 32 * (36 - get_potential_mobility(mover, other));
+			// In the endgame solver it hardly changes the order: not worth
+			// its cost there.
+			if (E > ENDGAME_DEPTH) v += 32 * (36 - get_potential_mobility(mover, other));
 			v += 32768 * (36 - weighted_count(get_moves(other, mover)));
 		} else {
 			const int selectivity = search->selectivity;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/board/get_moves.h"
+#include "engine/board/position_code.h"
 #include "engine/board/stability.h"
 #include "engine/control/options.h"
 #include "engine/control/report.h"
@@ -473,6 +474,15 @@ void search_pass(Search* search)
 	board_pass(&search->board);
 	eval_pass(&search->eval);
 	search->node_type[search->height + 1] = CHILD_TYPE[search->node_type[search->height]];
+}
+
+void search_prefetch_children(const Search* search, const MoveList* list)
+{
+	const Board& b = search->board;
+	for (const Move* m = list->move[0].next; m; m = m->next) {
+		const Board child = {b.opponent ^ m->flipped, b.player ^ (m->flipped | x_to_bit[m->x])};
+		hash_prefetch(&search->hash_table, position_hash(&child));
+	}
 }
 
 // The search log: one file for the process, records flushed as written.

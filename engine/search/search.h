@@ -185,6 +185,10 @@ void search_take_back(Search* search, const Move* move);
 void search_play_endgame(Search* search, const Move* move);
 void search_take_back_endgame(Search* search, const Move* move);
 void search_pass(Search* search);
+// Asks for the table buckets of the positions after each move of the list:
+// children that look themselves up find them arrived, instead of each
+// lookup waiting for memory in turn.
+void search_prefetch_children(const Search* search, const MoveList* list);
 void search_pass_endgame(Search* search);
 
 // Final score with empties going to the winner.
