@@ -1,14 +1,13 @@
 #include "frontend/book/book_update.h"
 
 #include "frontend/book/kv_book_file.h"
+#include "frontend/files/file_error.h"
+#include "frontend/files/file_io.h"
 
 #include <curl/curl.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -69,40 +68,17 @@ static BookUpdateResult failure(std::string detail)
 	return {BookUpdateOutcome::failed, std::move(detail)};
 }
 
-static std::string folder_of(const std::string& path)
+// The whole body replaces the book at once (a reader sees the old file or
+// the new one), dated as the server dates it.
+static BookUpdateResult replace_book(const std::string& path, const std::vector<std::uint8_t>& body, curl_off_t date)
 {
-	const std::size_t slash = path.rfind('/');
-	if (slash == std::string::npos) return ".";
-	return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The whole body into a temporary file beside the book, dated as the
-// server dates it, then renamed over the book: a reader sees the old file
-// or the new one, never half of one, whatever happens in between.
-static BookUpdateResult replace_file(const std::string& path, const std::vector<std::uint8_t>& body, curl_off_t date)
-{
-	std::string temporary = path + ".XXXXXX";
-	const int fd = mkstemp(temporary.data());
-	if (fd < 0) return failure("cannot create a file beside " + path + ": " + std::strerror(errno));
-	int error = fchmod(fd, 0644) == 0 ? 0 : errno;
-	for (std::size_t done = 0; error == 0 && done < body.size();) {
-		const ssize_t n = write(fd, body.data() + done, body.size() - done);
-		if (n < 0 && errno == EINTR) continue;
-		if (n <= 0) error = n < 0 ? errno : EIO;
-		else done += static_cast<std::size_t>(n);
-	}
-	if (error == 0 && fsync(fd) != 0) error = errno;
-	if (error == 0 && date >= 0) {
+	const FileError error = replace_file(path, body);
+	if (error.failed()) return failure("cannot write " + path + ": " + file_error_text(error, Language::english));
+	if (date >= 0) {
 		// The next request asks for anything newer than the server's copy;
 		// without the date it only costs a whole download next time.
 		const timespec times[2] = {{static_cast<time_t>(date), 0}, {static_cast<time_t>(date), 0}};
-		futimens(fd, times);
-	}
-	if (close(fd) != 0 && error == 0) error = errno;
-	if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-	if (error != 0) {
-		unlink(temporary.c_str());
-		return failure("cannot write " + path + ": " + std::strerror(error));
+		utimensat(AT_FDCWD, path.c_str(), times, 0);
 	}
 	return {BookUpdateOutcome::updated, {}};
 }
@@ -158,7 +134,7 @@ BookUpdateResult update_book(const BookUpdateRequest& request)
 	if (!parse_book(download.body)) return failure("the answer is not a sound book");
 	curl_off_t date = -1;
 	curl_easy_getinfo(c, CURLINFO_FILETIME_T, &date);
-	return replace_file(request.path, download.body, date);
+	return replace_book(request.path, download.body, date);
 }
 
 std::future<BookUpdateResult> start_book_update(BookUpdateRequest request)

@@ -71,4 +71,11 @@ FileError replace_file(const std::string& path, std::span<const std::uint8_t> by
 	return error_from_errno(err);
 }
 
+std::string folder_of(const std::string& path)
+{
+	const std::size_t slash = path.rfind('/');
+	if (slash == std::string::npos) return ".";
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace mivaro

@@ -20,5 +20,7 @@ FileError read_file_start(const std::string& path, std::size_t limit, std::vecto
 // disk and renames it to `path`: whatever happens, `path` holds the old
 // file or the new one, never part of one, and no temporary file is left.
 FileError replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
+// The folder part of a path ("." for a bare name).
+std::string folder_of(const std::string& path);
 
 } // namespace mivaro

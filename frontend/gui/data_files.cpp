@@ -1,14 +1,10 @@
 #include "frontend/gui/data_files.h"
 
+#include "frontend/files/file_io.h"
+
 #include <unistd.h>
 
 namespace mivaro {
-
-static std::string folder_of(const std::string& path)
-{
-	const std::size_t slash = path.rfind('/');
-	return slash == std::string::npos ? "." : path.substr(0, slash);
-}
 
 static bool readable(const std::string& path)
 {

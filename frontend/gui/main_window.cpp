@@ -2,6 +2,7 @@
 
 #include "frontend/book/book_learning.h"
 #include "frontend/files/file_error.h"
+#include "frontend/files/file_io.h"
 #include "frontend/files/game_file.h"
 #include "frontend/files/paste.h"
 #include "frontend/files/transcript.h"
@@ -60,12 +61,6 @@ static void delete_later(Gtk::Window* dialog)
 {
 	dialog->hide();
 	Glib::signal_idle().connect_once([dialog] { delete dialog; });
-}
-
-static std::string folder_of(const std::string& path)
-{
-	const std::size_t slash = path.rfind('/');
-	return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 MainWindow::MainWindow(Language language, const std::string& engine, const std::string& game_file,
@@ -620,13 +615,21 @@ void MainWindow::pass()
 	confirm();
 }
 
-void MainWindow::start_editor()
+// The editor and playback hold play: the search stops and the game is not
+// ranked any more.
+void MainWindow::enter_mode(Mode mode)
 {
 	stop_com_move(state_, link_);
 	ranking_.ranked_game = 0;
-	mode_ = Mode::editor;
-	tools_.show_editor();
+	mode_ = mode;
+	if (mode == Mode::editor) tools_.show_editor();
+	else tools_.show_playback();
 	show_position(false);
+}
+
+void MainWindow::start_editor()
+{
+	enter_mode(Mode::editor);
 }
 
 void MainWindow::finish_editor()
@@ -649,11 +652,7 @@ void MainWindow::finish_editor()
 
 void MainWindow::start_playback()
 {
-	stop_com_move(state_, link_);
-	ranking_.ranked_game = 0;
-	mode_ = Mode::playback;
-	tools_.show_playback();
-	show_position(false);
+	enter_mode(Mode::playback);
 }
 
 void MainWindow::finish_playback()

@@ -78,6 +78,8 @@ private:
 	void show_game_record();
 	void undo();
 	void pass();
+	enum class Mode { play, settings, editor, playback };
+	void enter_mode(Mode mode);
 	void start_editor();
 	void finish_editor();
 	void start_playback();
@@ -113,7 +115,7 @@ private:
 	std::string documentation_;
 	std::string file_name_; // the game's file, empty for a new game
 	MoveType markc2_ = square_of(5, 5);
-	enum class Mode { play, settings, editor, playback } mode_ = Mode::settings;
+	Mode mode_ = Mode::settings;
 
 	Gtk::Box layout_{Gtk::Orientation::HORIZONTAL, 8};
 	BoardView board_;
