@@ -166,6 +166,7 @@ void search_init(Search* search)
 	search->player = EMPTY;
 	search->n_empties = 0;
 	search->stop = STOP_DONE;
+	search->stop_requested = false;
 	search->stop_pending = false;
 	search->hash_table = {};
 	search->pv_table = {};
@@ -217,7 +218,10 @@ void search_release(Search* search)
 
 void search_start_run(Search* search)
 {
+	spin_lock(&search->lock);
+	search->stop_requested = false;
 	search->stop = RUNNING;
+	spin_unlock(&search->lock);
 	// Read after `stop` is set: a request written before this test is seen
 	// here, and one written after it finds the search running.
 	if (search->stop_pending) search->stop = STOP_USER;
@@ -305,6 +309,7 @@ void search_request_stop(Search* search, Stop reason)
 {
 	spin_lock(&search->lock);
 	search->stop = reason;
+	search->stop_requested = true;
 	for (int i = 0; i < search->n_child; ++i) search_request_stop(search->child[i], reason);
 	spin_unlock(&search->lock);
 }

@@ -136,6 +136,10 @@ struct Search {
 	int probcut_level;
 	int depth_pv_extension;
 	std::atomic<int> stop;
+	// Set with `stop` by search_request_stop, under `lock`: this search's
+	// whole work is void. A split point's own cut-off sets `stop` alone and
+	// is lifted once the split point is done; a request must never be.
+	bool stop_requested;
 	// A stop line read from the input before the search it aims at began:
 	// the search starts stopped, until the protocol takes the line.
 	std::atomic<bool> stop_pending;

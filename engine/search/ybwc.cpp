@@ -147,10 +147,14 @@ static void stop_slaves(SplitPoint* sp)
 	for (int i = 0; i < sp->n_slaves; ++i) search_request_stop(sp->slaves[i], STOP_SPLIT);
 }
 
-// A searched move's score; under the split point's lock.
+// A searched move's score, by the search that played it; under the split
+// point's lock. Only that search's own stop voids the score: the owner's may
+// be set for a moment, for a cut-off at a deeper split point of its own, and
+// a helper's finished move dropped then would leave the node's value short
+// of it once the owner, reset, completes the node.
 static bool record_move(SplitPoint* sp, Search* search, Move* move, int score)
 {
-	if (sp->search->stop != RUNNING || search->stop != RUNNING || score <= sp->best_score) return false;
+	if (search->stop != RUNNING || score <= sp->best_score) return false;
 	sp->best_score = score;
 	sp->best_move = move->x;
 	if (score > sp->alpha) sp->alpha = score;
@@ -203,8 +207,11 @@ static void search_clone(Search* helper, Search* search)
 	helper->random = search->random;
 	helper->parent = search;
 	helper->master = search->master;
-	helper->stop = STOP_DONE;
+	// The helper starts as its owner stands, and every later request to the
+	// owner reaches it through child[].
+	helper->stop_requested = false;
 	spin_lock(&search->lock);
+	helper->stop = search->stop.load();
 	search->child[search->n_child++] = helper;
 	spin_unlock(&search->lock);
 }
@@ -283,9 +290,6 @@ static void task_search(Task* task)
 	Search* owner = sp->search;
 	Search* search = task->search;
 	++task->n_calls;
-	spin_lock(&search->lock);
-	search->stop = owner->stop.load();
-	spin_unlock(&search->lock);
 
 	for (Move* move = task->move; move && search->stop == RUNNING;) {
 		const int alpha = sp->alpha, beta = sp->beta;
@@ -353,8 +357,13 @@ void split_point_wait(SplitPoint* sp)
 		}
 	}
 	sp->is_waiting = false;
-	if (owner->stop == STOP_SPLIT && sp->stop_point) {
-		owner->stop = RUNNING;
+	// The cut-off a helper found here stopped the owner's own move: lifted
+	// now, unless a request came meanwhile (its helpers, stopped by it, have
+	// dropped their moves, so the owner must not go on as if running).
+	if (sp->stop_point) {
+		spin_lock(&owner->lock);
+		if (owner->stop == STOP_SPLIT && !owner->stop_requested) owner->stop = RUNNING;
+		spin_unlock(&owner->lock);
 		sp->stop_point = false;
 	}
 }

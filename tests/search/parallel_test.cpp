@@ -51,10 +51,10 @@ TEST_F(ParallelTest, ExactScoresMatchOneThread)
 	search_init(&many);
 	for (const int tasks : {2, 4, 8}) {
 		search_set_task_number(&many, tasks);
-		for (const Board& b : positions(tasks == 2 ? 60 : 15, 12, 18, 200 + tasks)) {
+		for (const Board& b : positions(tasks == 2 ? 60 : 40, 12, 18, 200 + tasks)) {
 			search_wipe_tables(&one);
 			search_wipe_tables(&many);
-			ASSERT_EQ(solve(&many, b, 60), solve(&one, b, 60)) << tasks << " tasks";
+			ASSERT_EQ(solve(&many, b, 60), solve(&one, b, 60)) << tasks << " tasks, board " << std::hex << b.player << " " << b.opponent;
 			const int x = many.result->move;
 			EXPECT_TRUE((get_moves(b.player, b.opponent) & x_to_bit[x]) || x == PASS);
 			EXPECT_EQ(many.n_child, 0) << "every helper has returned";
