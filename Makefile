@@ -8,7 +8,7 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 120
 
 # Debian packages the build, the tests, the fuzzers and the benchmarks need.
-PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libtsan2 clang libclang-rt-14-dev man-db xvfb xauth xboard grhino quarry xdotool imagemagick libcurl4-openssl-dev libgtkmm-4.0-dev
+PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libtsan2 clang libclang-rt-14-dev man-db xvfb xauth xboard grhino quarry xdotool imagemagick libcurl4-openssl-dev libgtkmm-4.0-dev libopenmpi-dev openmpi-bin
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps build run gui install uninstall test fuzz-build fuzz sanitize bench eval book clean
@@ -22,7 +22,7 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVEXO_MPI=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # A game at the terminal: the engine plays white and thinks on the

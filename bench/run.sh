@@ -55,3 +55,24 @@ if [ -f "$ffo" ]; then
 		{ printf "#%d: %.2fx\n", 39 + NR, a / b; ta += a; tb += b }
 		END { printf "total: %.2fx (%.1f s / %.1f s)\n", ta / tb, ta / 1000, tb / 1000 }'
 fi
+
+# Labelling across MPI ranks (a build with -DVEXO_MPI=ON and Open MPI's
+# mpirun): positions scored per second with one and two workers, and the
+# coordinator's own processor time per batch, which bounds how many workers
+# one coordinator serves.
+if command -v mpirun >/dev/null && [ -x "$build/vexo-learn" ]; then
+	work=$(mktemp -d)
+	export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+	"$build/vexo-learn" selfplay "$(dirname "$0")/../data/eval.dat" "$work/games.wtb" 40 2 >/dev/null 2>&1
+	"$build/vexo-learn" extract "$work/p.bin" "$work/games.wtb" >/dev/null
+	for ranks in 2 3; do
+		echo "=== mpirun -np $ranks vexo-learn bootstrap (level 8, 16-44 empties, batches of 64)"
+		report=$(mpirun -np "$ranks" --oversubscribe "$build/vexo-learn" bootstrap "$(dirname "$0")/../data/eval.dat" "$work/p.bin" \
+			"$work/s$ranks.bin" 8 16 44 --batch 64 2>/dev/null)
+		echo "${report#*; }"
+		positions=$(echo "$report" | grep -oE '[0-9]+ positions with' | grep -oE '^[0-9]+')
+		seconds=$(echo "$report" | grep -oE 'in [0-9.]+ s$' | grep -oE '[0-9.]+')
+		awk -v n="$positions" -v s="$seconds" 'BEGIN { printf "%.1f positions a second\n", n / s }'
+	done
+	rm -rf "$work"
+fi

@@ -106,7 +106,8 @@ TEST(Learn, ExactLabelsInResumableShards)
 	const ProgramResult both = run_program(LEARN, {"merge", dir + "/p.bin", dir + "/mb.bin", "60", dir + "/s0.bin", dir + "/b.bin"});
 	EXPECT_NE(both.out.find(": " + std::to_string(std::filesystem::file_size(dir + "/s0.bin") / 24 + n_boot).append(" of ")), std::string::npos) << both.out;
 	const std::vector<std::vector<std::string>> malformed = {{"0", "9", "40"}, {"60", "9", "40"}, {"x", "9", "40"}, {"2", "40", "9"},
-	                                                         {"2", "9", "61"}, {"2", dir + "/s0.bin", "40"}, {"2", "9"}};
+	                                                         {"2", "9", "61"}, {"2", dir + "/s0.bin", "40"}, {"2", "9"},
+	                                                         {"2", "9", "40", "--batch", "0"}, {"2", "9", "40", "--batch", "8x"}};
 	for (const auto& args : malformed) {
 		std::vector<std::string> command = {"bootstrap", weights, dir + "/p.bin", dir + "/b.bin"};
 		command.insert(command.end(), args.begin(), args.end());

@@ -26,7 +26,7 @@ std::vector<size_t> shard_positions(const std::vector<LabelledPosition>& positio
 
 } // namespace
 
-bool label_positions(const std::string& in, const std::string& out, const LabelWork& work, std::string* report)
+bool label_run_open(const std::string& in, const std::string& out, const LabelWork& work, LabelRun* run)
 {
 	std::vector<LabelledPosition> positions, done;
 	if (!positions_read(in, &positions)) return false;
@@ -35,43 +35,75 @@ bool label_positions(const std::string& in, const std::string& out, const LabelW
 	if (positions_read(out, &done) && truncate(out.c_str(), static_cast<off_t>(done.size() * sizeof(LabelledPosition))) != 0) return false;
 	PositionSet solved;
 	for (const LabelledPosition& p : done) solved.insert(p.board);
-	std::vector<size_t> chosen;
+	run->todo.clear();
 	for (const size_t i : shard_positions(positions, work))
-		if (!solved.count(positions[i].board)) chosen.push_back(i);
-	FILE* f = std::fopen(out.c_str(), "ab");
-	if (f == nullptr) return false;
+		if (!solved.count(positions[i].board)) run->todo.push_back(positions[i]);
+	run->scored_earlier = done.size();
+	run->written = 0;
+	run->start = std::chrono::steady_clock::now();
+	run->out = std::fopen(out.c_str(), "ab");
+	return run->out != nullptr;
+}
+
+void label_search_init(Search* search, const LabelWork& work)
+{
 	// A search score depends on what the tables kept from earlier searches;
 	// wiped before each position, a small table makes the score a function
-	// of the position and the weights alone, whatever the run's order or
-	// sharding. Exact scores are the same either way, and gain from a
-	// table large enough to keep.
-	const bool exact = work.level == 60;
-	learn_engine_setup(exact ? 20 : 16);
+	// of the position and the weights alone, whatever the run's order, its
+	// sharding or the process that scores it. Exact scores are the same
+	// either way, and gain from a table large enough to keep.
+	learn_engine_setup(work.level == 60 ? 20 : 16);
+	search_init(search);
+}
+
+float label_score(Search* search, const Board& board, const LabelWork& work)
+{
+	if (work.level != 60) search_wipe_tables(search);
+	search_set_board(search, &board, BLACK);
+	search_set_level(search, work.level, search->n_empties);
+	search->options.verbosity = 0;
+	search_go(search);
+	return static_cast<float>(search->result->score);
+}
+
+void label_run_write(LabelRun* run, const LabelWork& work, const LabelledPosition* scored, size_t n)
+{
+	std::fwrite(scored, sizeof *scored, n, run->out);
+	const size_t before = run->written;
+	run->written += n;
+	if (run->written / 1000 != before / 1000 || run->written == run->todo.size()) {
+		std::fflush(run->out);
+		const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - run->start).count();
+		std::fprintf(stderr, "shard %d/%d: %zu/%zu positions scored (%.0f s)\r", work.shard.index, work.shard.count, run->written,
+		             run->todo.size(), s);
+	}
+}
+
+bool label_run_close(LabelRun* run, const LabelWork& work, std::string* report)
+{
+	const bool ok = std::fclose(run->out) == 0;
+	run->out = nullptr;
+	if (report)
+		*report = std::to_string(run->todo.size()) + " positions with " + std::to_string(work.min_empties) + " to " +
+		          std::to_string(work.max_empties) + " empties " +
+		          (work.level == 60 ? "solved" : "scored at level " + std::to_string(work.level)) + " in shard " +
+		          std::to_string(work.shard.index) + "/" + std::to_string(work.shard.count) + " (" + std::to_string(run->scored_earlier) +
+		          " scored earlier)";
+	return ok;
+}
+
+bool label_positions(const std::string& in, const std::string& out, const LabelWork& work, std::string* report)
+{
+	LabelRun run;
+	if (!label_run_open(in, out, work, &run)) return false;
 	Search search;
-	search_init(&search);
-	const auto start = std::chrono::steady_clock::now();
-	for (size_t j = 0; j < chosen.size(); ++j) {
-		LabelledPosition p = positions[chosen[j]];
-		if (!exact) search_wipe_tables(&search);
-		search_set_board(&search, &p.board, BLACK);
-		search_set_level(&search, work.level, search.n_empties);
-		search.options.verbosity = 0;
-		search_go(&search);
-		p.label = static_cast<float>(search.result->score);
-		std::fwrite(&p, sizeof p, 1, f);
-		if (j % 1000 == 999 || j + 1 == chosen.size()) {
-			std::fflush(f);
-			const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-			std::fprintf(stderr, "shard %d/%d: %zu/%zu positions scored (%.0f s)\r", work.shard.index, work.shard.count, j + 1, chosen.size(), s);
-		}
+	label_search_init(&search, work);
+	for (LabelledPosition p : run.todo) {
+		p.label = label_score(&search, p.board, work);
+		label_run_write(&run, work, &p, 1);
 	}
 	search_release(&search);
-	const bool ok = std::fclose(f) == 0;
-	if (report)
-		*report = std::to_string(chosen.size()) + " positions with " + std::to_string(work.min_empties) + " to " + std::to_string(work.max_empties) +
-		          " empties " + (work.level == 60 ? "solved" : "scored at level " + std::to_string(work.level)) + " in shard " +
-		          std::to_string(work.shard.index) + "/" + std::to_string(work.shard.count) + " (" + std::to_string(done.size()) + " scored earlier)";
-	return ok;
+	return label_run_close(&run, work, report);
 }
 
 bool label_merge(const std::string& base, const std::vector<std::string>& labels, const std::string& out, int max_empties,

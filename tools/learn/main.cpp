@@ -1,9 +1,9 @@
 // vexo-learn: the pipeline that makes data/eval.dat from game databases.
 //   vexo-learn extract <positions.bin> <file.wtb>... [--max-empties n]
 //                                                       positions and labels
-//   vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]
+//   vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n] [--batch n]
 //                                                       exact scores near the end (searching with eval.dat)
-//   vexo-learn bootstrap <eval.dat> <positions.bin> <scored.bin> <level> <min empties> <max empties> [--shard k/n]
+//   vexo-learn bootstrap <eval.dat> <positions.bin> <scored.bin> <level> <min empties> <max empties> [--shard k/n] [--batch n]
 //                                                       scores of a search with eval.dat further from it
 //   vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]
 //                                                       self-play games from random openings
@@ -21,6 +21,7 @@
 #include "engine/board/stability.h"
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
+#include "tools/learn/cluster.h"
 #include "tools/learn/engine_setup.h"
 #include "tools/learn/fit.h"
 #include "tools/learn/label.h"
@@ -35,6 +36,8 @@
 #include <thread>
 
 namespace {
+
+Cluster cluster;
 
 double seconds_since(std::chrono::steady_clock::time_point t)
 {
@@ -52,9 +55,10 @@ int parse_empties(const char* text)
 
 int print_usage()
 {
+	if (cluster.rank != 0) return 2;
 	std::fprintf(stderr, "usage: vexo-learn extract <positions.bin> <file.wtb>... [--max-empties n]\n"
-	                     "       vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n]\n"
-	                     "       vexo-learn bootstrap <eval.dat> <positions.bin> <scored.bin> <level> <min empties> <max empties> [--shard k/n]\n"
+	                     "       vexo-learn label <eval.dat> <positions.bin> <solved.bin> <max empties> [--shard k/n] [--batch n]\n"
+	                     "       vexo-learn bootstrap <eval.dat> <positions.bin> <scored.bin> <level> <min empties> <max empties> [--shard k/n] [--batch n]\n"
 	                     "       vexo-learn selfplay <eval.dat> <games.wtb> <games> [level] [--shard k/n]\n"
 	                     "       vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...\n"
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
@@ -93,13 +97,33 @@ bool parse_shard(int* argc, char** argv, LabelShard* shard)
 	       shard->index < shard->count;
 }
 
+// The labelling commands' trailing options, "--shard k/n" and "--batch n"
+// (positions handed to an MPI worker at a time), in either order.
+bool parse_label_options(int* argc, char** argv, LabelWork* work)
+{
+	for (;;) {
+		if (*argc >= 2 && std::strcmp(argv[*argc - 2], "--batch") == 0) {
+			char* end;
+			const long n = std::strtol(argv[*argc - 1], &end, 10);
+			if (end == argv[*argc - 1] || *end != '\0' || n < 1 || n > 1000000) return false;
+			work->batch = static_cast<int>(n);
+			*argc -= 2;
+		} else if (*argc >= 2 && std::strcmp(argv[*argc - 2], "--shard") == 0) {
+			if (!parse_shard(argc, argv, &work->shard)) return false;
+		} else {
+			return true;
+		}
+	}
+}
+
 int run_labels(char** argv, const LabelWork& work)
 {
 	eval_open(argv[2]);
 	const auto t = std::chrono::steady_clock::now();
 	std::string report;
-	const bool ok = label_positions(argv[3], argv[4], work, &report);
+	const bool ok = label_positions_cluster(cluster, argv[3], argv[4], work, work.batch, &report);
 	eval_close();
+	if (cluster.rank != 0) return ok ? 0 : 1;
 	if (!ok) {
 		std::fprintf(stderr, "vexo-learn: cannot label %s into %s\n", argv[3], argv[4]);
 		return 1;
@@ -111,7 +135,7 @@ int run_labels(char** argv, const LabelWork& work)
 int label(int argc, char** argv)
 {
 	LabelWork work;
-	if (!parse_shard(&argc, argv, &work.shard) || argc != 6 || (work.max_empties = parse_empties(argv[5])) < 0) return print_usage();
+	if (!parse_label_options(&argc, argv, &work) || argc != 6 || (work.max_empties = parse_empties(argv[5])) < 0) return print_usage();
 	return run_labels(argv, work);
 }
 
@@ -121,7 +145,7 @@ int label(int argc, char** argv)
 int bootstrap(int argc, char** argv)
 {
 	LabelWork work;
-	if (!parse_shard(&argc, argv, &work.shard) || argc != 8) return print_usage();
+	if (!parse_label_options(&argc, argv, &work) || argc != 8) return print_usage();
 	work.level = parse_empties(argv[5]); // levels run 0 to 60 as counts of empties do
 	work.min_empties = parse_empties(argv[6]);
 	work.max_empties = parse_empties(argv[7]);
@@ -296,6 +320,23 @@ int match(int argc, char** argv)
 	return 0;
 }
 
+int run(int argc, char** argv)
+{
+	if (argc >= 6 && std::strcmp(argv[1], "label") == 0) return label(argc, argv);
+	if (argc >= 8 && std::strcmp(argv[1], "bootstrap") == 0) return bootstrap(argc, argv);
+	if (cluster.size > 1) {
+		if (cluster.rank == 0) std::fprintf(stderr, "vexo-learn: only label and bootstrap run across MPI ranks\n");
+		return 2;
+	}
+	if (argc >= 4 && std::strcmp(argv[1], "extract") == 0) return extract(argc, argv);
+	if (argc >= 5 && std::strcmp(argv[1], "selfplay") == 0) return self_play(argc, argv);
+	if (argc >= 6 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
+	if (argc >= 5 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
+	if (argc >= 4 && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
+	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);
+	return print_usage();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -303,13 +344,8 @@ int main(int argc, char** argv)
 	hash_code_init();
 	hash_move_init();
 	edge_stability_init();
-	if (argc >= 4 && std::strcmp(argv[1], "extract") == 0) return extract(argc, argv);
-	if (argc >= 6 && std::strcmp(argv[1], "label") == 0) return label(argc, argv);
-	if (argc >= 8 && std::strcmp(argv[1], "bootstrap") == 0) return bootstrap(argc, argv);
-	if (argc >= 5 && std::strcmp(argv[1], "selfplay") == 0) return self_play(argc, argv);
-	if (argc >= 6 && std::strcmp(argv[1], "merge") == 0) return merge(argc, argv);
-	if (argc >= 5 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
-	if (argc >= 4 && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
-	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);
-	return print_usage();
+	cluster = cluster_start(&argc, &argv);
+	const int status = run(argc, argv);
+	cluster_end();
+	return status;
 }
