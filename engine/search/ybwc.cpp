@@ -258,6 +258,11 @@ bool split_point_try(SplitPoint* sp, Move* move)
 	Search* search = sp->search;
 	if (!search->allow_node_splitting || sp->depth <= 4) return false;
 	if (sp->height == 0 && sp->depth <= search->options.multipv_depth) return false;
+	// The root of a search that ends in the endgame stays with its owner, in
+	// its shallow iterations too (they order the later ones): handed to
+	// helpers, its later moves cost 5 % more nodes and 4 % more time on the
+	// FFO positions #40-#54 with two tasks than the helpers' work deeper down.
+	if (sp->height == 0 && search->options.depth >= search->n_empties) return false;
 	{
 		// The eldest brother is done (moves are counted as handed out), the
 		// node has fewer than three helpers and more moves to give.
