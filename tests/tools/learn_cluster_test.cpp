@@ -24,9 +24,13 @@ protected:
 #endif
 		mpirun = find_program("mpirun");
 		if (mpirun.empty()) GTEST_SKIP() << "no mpirun (Debian package openmpi-bin)";
-		// Open MPI refuses to start as root unless told that it is meant.
+		// Open MPI refuses to start as root unless told that it is meant;
+		// its single-copy transport needs a right containers often withhold.
 		setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
 		setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+		setenv("OMPI_MCA_btl_vader_single_copy_mechanism", "none", 1);
+		const ProgramResult probe = run_program(mpirun, {"-np", "2", "--oversubscribe", "true"});
+		if (probe.status != 0) GTEST_SKIP() << "mpirun cannot start processes on this machine: " << probe.err;
 		dir = make_temp_directory();
 		// Positions of a few self-play games, all phases.
 		ASSERT_EQ(run_program(LEARN, {"selfplay", WEIGHTS, dir + "/games.wtb", "12", "2"}).status, 0);
