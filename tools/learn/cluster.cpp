@@ -4,6 +4,7 @@
 
 #include <mpi.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <map>
 
@@ -28,7 +29,6 @@ double cpu_now()
 }
 
 struct Coordinator {
-	const LabelWork& work;
 	LabelRun& run;
 	size_t batch;
 	size_t n_batches;
@@ -56,7 +56,7 @@ struct Coordinator {
 void coordinate(const Cluster& cluster, const LabelWork& work, LabelRun* run, size_t batch, std::string* figures)
 {
 	const size_t n_batches = (run->todo.size() + batch - 1) / batch;
-	Coordinator c{work, *run, batch, n_batches, 0, std::vector<double>(n_batches)};
+	Coordinator c{*run, batch, n_batches, 0, std::vector<double>(n_batches)};
 	for (int worker = 1; worker < cluster.size; ++worker) c.feed(worker);
 	// Batches come back in any order and are written in the order of the
 	// one-process run: the file is the same, and a resumed run finds a
@@ -117,12 +117,23 @@ void score_batches(const LabelWork& work)
 	search_release(&search);
 }
 
+// A process started by an MPI launcher (mpirun, srun) finds its rank in its
+// environment. One started by hand is the whole job: it skips MPI's own
+// start-up, a third of a second spent on every command.
+bool launched_by_mpi()
+{
+	for (const char* name : {"OMPI_COMM_WORLD_SIZE", "PMIX_RANK", "PMI_RANK"})
+		if (std::getenv(name)) return true;
+	return false;
+}
+
 } // namespace
 
 Cluster cluster_start(int* argc, char*** argv)
 {
-	MPI_Init(argc, argv);
 	Cluster c;
+	if (!launched_by_mpi()) return c;
+	MPI_Init(argc, argv);
 	MPI_Comm_rank(MPI_COMM_WORLD, &c.rank);
 	MPI_Comm_size(MPI_COMM_WORLD, &c.size);
 	return c;
@@ -130,10 +141,12 @@ Cluster cluster_start(int* argc, char*** argv)
 
 void cluster_end()
 {
-	MPI_Finalize();
+	int started = 0;
+	MPI_Initialized(&started);
+	if (started) MPI_Finalize();
 }
 
-bool label_positions_cluster(const Cluster& cluster, const std::string& in, const std::string& out, const LabelWork& work, int batch,
+bool label_positions_cluster(const Cluster& cluster, const std::string& in, const std::string& out, const LabelWork& work,
                              std::string* report)
 {
 	if (cluster.size == 1) return label_positions(in, out, work, report);
@@ -146,7 +159,7 @@ bool label_positions_cluster(const Cluster& cluster, const std::string& in, cons
 		return true;
 	}
 	std::string figures;
-	coordinate(cluster, work, &run, static_cast<size_t>(batch), &figures);
+	coordinate(cluster, work, &run, static_cast<size_t>(work.batch), &figures);
 	const bool ok = label_run_close(&run, work, report);
 	if (report) *report += figures;
 	return ok;
@@ -161,7 +174,7 @@ Cluster cluster_start(int*, char***)
 
 void cluster_end() {}
 
-bool label_positions_cluster(const Cluster&, const std::string& in, const std::string& out, const LabelWork& work, int, std::string* report)
+bool label_positions_cluster(const Cluster&, const std::string& in, const std::string& out, const LabelWork& work, std::string* report)
 {
 	return label_positions(in, out, work, report);
 }

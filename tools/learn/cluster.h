@@ -11,14 +11,15 @@ struct Cluster {
 	int size = 1;
 };
 
-// MPI's start and end where the build has it; every rank calls both.
+// MPI's start and end where the build has it and a launcher started the
+// process; every rank calls both.
 Cluster cluster_start(int* argc, char*** argv);
 void cluster_end();
 
 // label_positions across the job's ranks: the same output file, record for
 // record, as the one-process run, written by rank 0 in the same order as
-// batches come back, and resumable the same way. `batch` positions go to a
-// worker at a time. The report adds the coordinator's own time per batch,
-// the figure that bounds how many workers it can serve.
-bool label_positions_cluster(const Cluster& cluster, const std::string& in, const std::string& out, const LabelWork& work, int batch,
+// batches come back, and resumable the same way; `work.batch` positions go
+// to a worker at a time. The report adds the coordinator's own time per
+// batch, the figure that bounds how many workers it can serve.
+bool label_positions_cluster(const Cluster& cluster, const std::string& in, const std::string& out, const LabelWork& work,
                              std::string* report);

@@ -121,7 +121,7 @@ int run_labels(char** argv, const LabelWork& work)
 	eval_open(argv[2]);
 	const auto t = std::chrono::steady_clock::now();
 	std::string report;
-	const bool ok = label_positions_cluster(cluster, argv[3], argv[4], work, work.batch, &report);
+	const bool ok = label_positions_cluster(cluster, argv[3], argv[4], work, &report);
 	eval_close();
 	if (cluster.rank != 0) return ok ? 0 : 1;
 	if (!ok) {
