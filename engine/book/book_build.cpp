@@ -1,7 +1,9 @@
 #include "engine/book/book_build.h"
 
 #include "engine/board/get_moves.h"
+#include "engine/book/book_cluster.h"
 #include "engine/book/book_file.h"
+#include "engine/book/book_leaf.h"
 #include "engine/control/options.h"
 #include "engine/control/ui.h"
 #include "engine/control/util.h"
@@ -52,6 +54,38 @@ bool expand_one(Book* book, const Board* board)
 	return true;
 }
 
+// Runs `apply` on items 0 to n - 1 in turn. With workers, `expect` first
+// tells them the searches of the items ahead, as the book stands: they run
+// them meanwhile, and a forecast that the items before made wrong costs
+// only its search again, never a different book.
+template <typename Expect, typename Apply>
+void run_ahead(Book* book, size_t n, Expect expect, Apply apply)
+{
+	const size_t window = book_cluster_active() ? static_cast<size_t>(book_cluster_width()) : 0;
+	size_t forecast = 0;
+	for (size_t i = 0; i < n && !book->stop; ++i) {
+		for (forecast = std::max(forecast, i); forecast < std::min(n, i + window); ++forecast) expect(forecast);
+		apply(i);
+	}
+	book_cluster_forget();
+}
+
+// The searches expand_one will ask for. Collecting links counts them in
+// the book's figures, which a forecast must leave alone.
+void expect_expansion(Book* book, const Board* board)
+{
+	const Position* p = book_find_position(book, board);
+	if (p == nullptr || p->leaf.move == NOMOVE) return;
+	const Board next = book_board_after(&p->board, p->leaf.move);
+	Position child = position_make(&next, p->level);
+	const auto stats = book->stats;
+	position_collect_links(&child, book);
+	book->stats = stats;
+	LeafQuery query;
+	if (position_leaf_query(&child, NOMOVE, &query)) book_cluster_expect(query);
+	if (position_leaf_query(p, p->leaf.move, &query)) book_cluster_expect(query);
+}
+
 // Expands every marked record: its leaf's position is added (with a leaf
 // of its own), the leaf becomes a link and a new leaf is searched.
 void book_expand_todo(Book* book, const char* title, const char* suffix)
@@ -60,13 +94,14 @@ void book_expand_todo(Book* book, const char* title, const char* suffix)
 	long long saved = real_clock();
 	int n = 0;
 	const std::vector<Board> todo = todo_boards(book);
-	for (const Board& board : todo) {
-		if (book->stop) break;
-		expand_one(book, &board);
-		ui_printf("%s...%d/%d done: %d positions, %d links%s", title, ++n, book->stats.n_todo, book->stats.n_nodes, book->stats.n_links,
-		          book->options.verbosity >= 2 ? "\n" : "\r");
-		book_save_hourly(book, suffix, &saved);
-	}
+	run_ahead(
+	    book, todo.size(), [&](size_t i) { expect_expansion(book, &todo[i]); },
+	    [&](size_t i) {
+		    expand_one(book, &todo[i]);
+		    ui_printf("%s...%d/%d done: %d positions, %d links%s", title, ++n, book->stats.n_todo, book->stats.n_nodes,
+		              book->stats.n_links, book->options.verbosity >= 2 ? "\n" : "\r");
+		    book_save_hourly(book, suffix, &saved);
+	    });
 	ui_printf("%s...%d/%d done: %d positions, %d links\n", title, n, book->stats.n_todo, book->stats.n_nodes, book->stats.n_links);
 }
 
@@ -314,26 +349,54 @@ void book_subtree(Book* book, const Board* board)
 	book_fix(book);
 }
 
+// The level a record's leaf is searched again at by deepen, or -1 when
+// its search already goes as deep.
+static int deepen_level(Book* book, const Position* p)
+{
+	const int e = board_count_empties(&p->board);
+	const int level = book->options.level;
+	const Level& now = level_table[std::min<int>(p->level, 60)][e];
+	const Level& wanted = level_table[level][e];
+	return now.depth == wanted.depth && now.selectivity == wanted.selectivity ? -1 : level;
+}
+
+// True for a record whose leaf was solved exactly: correct searches it again.
+static bool is_solved(const Position* p)
+{
+	const int e = board_count_empties(&p->board);
+	const Level& l = level_table[std::min<int>(p->level, 60)][e];
+	return l.depth == e && l.selectivity == 5 && p->leaf.move != NOMOVE;
+}
+
+// Tells the workers the search of a record's leaf at `level`.
+static void expect_leaf(Book* book, const Board* board, int level)
+{
+	const Position* p = book_find_position(book, board);
+	LeafQuery query;
+	if (level < 0 || p == nullptr || !position_leaf_query(p, NOMOVE, &query)) return;
+	query.level = level;
+	book_cluster_expect(query);
+}
+
 void book_deepen(Book* book)
 {
 	book->stop = false;
 	ui_printf("Deepening book...\r");
 	long long saved = real_clock();
 	int n = 0;
-	const int level = book->options.level;
-	for (const Board& b : boards_of(book, 0)) {
-		if (book->stop) break;
-		Position* p = book_find_position(book, &b);
-		const int e = board_count_empties(&b);
-		const Level& now = level_table[std::min<int>(p->level, 60)][e];
-		const Level& wanted = level_table[level][e];
-		if (now.depth == wanted.depth && now.selectivity == wanted.selectivity) continue;
-		p->level = static_cast<std::uint8_t>(level);
-		p->leaf = {static_cast<signed char>(-BOOK_UNKNOWN), NOMOVE};
-		position_evaluate_leaf(p, book);
-		if (++n % 10 == 0) ui_printf("Deepening book...%d\r", n);
-		book_save_hourly(book, ".dep", &saved);
-	}
+	const std::vector<Board> boards = boards_of(book, 0);
+	run_ahead(
+	    book, boards.size(), [&](size_t i) { expect_leaf(book, &boards[i], deepen_level(book, book_find_position(book, &boards[i]))); },
+	    [&](size_t i) {
+		    Position* p = book_find_position(book, &boards[i]);
+		    const int level = deepen_level(book, p);
+		    if (level < 0) return;
+		    p->level = static_cast<std::uint8_t>(level);
+		    p->leaf = {static_cast<signed char>(-BOOK_UNKNOWN), NOMOVE};
+		    position_evaluate_leaf(p, book);
+		    if (++n % 10 == 0) ui_printf("Deepening book...%d\r", n);
+		    book_save_hourly(book, ".dep", &saved);
+	    });
 	ui_printf("Deepening book...%d done\n", n);
 }
 
@@ -343,27 +406,31 @@ void book_correct(Book* book)
 	ui_printf("Correcting solved positions...\r");
 	long long saved = real_clock();
 	int n = 0, errors = 0;
-	for (const Board& b : boards_of(book, 0)) {
-		if (book->stop) break;
-		Position* p = book_find_position(book, &b);
-		const int e = board_count_empties(&b);
-		const Level& l = level_table[std::min<int>(p->level, 60)][e];
-		if (l.depth != e || l.selectivity != 5 || p->leaf.move == NOMOVE) continue;
-		const Link old = p->leaf;
-		p->leaf = {static_cast<signed char>(-BOOK_UNKNOWN), NOMOVE};
-		position_evaluate_leaf(p, book);
-		++n;
-		if (p->leaf.score != old.score) {
-			char text[4];
-			ui_printf("\nError found:\n");
-			position_print_line(p, stdout);
-			ui_printf("instead of <%s:%d>\n\n", move_to_string(old.move, BLACK, text), old.score);
-			++errors;
-			ui_printf("Correcting solved positions...%d (%d error found)\r", n, errors);
-		} else if (n % 10 == 0) {
-			ui_printf("Correcting solved positions...%d (%d error found)\r", n, errors);
-		}
-		book_save_hourly(book, ".err", &saved);
-	}
+	const std::vector<Board> boards = boards_of(book, 0);
+	run_ahead(
+	    book, boards.size(),
+	    [&](size_t i) {
+		    const Position* p = book_find_position(book, &boards[i]);
+		    expect_leaf(book, &boards[i], is_solved(p) ? p->level : -1);
+	    },
+	    [&](size_t i) {
+		    Position* p = book_find_position(book, &boards[i]);
+		    if (!is_solved(p)) return;
+		    const Link old = p->leaf;
+		    p->leaf = {static_cast<signed char>(-BOOK_UNKNOWN), NOMOVE};
+		    position_evaluate_leaf(p, book);
+		    ++n;
+		    if (p->leaf.score != old.score) {
+			    char text[4];
+			    ui_printf("\nError found:\n");
+			    position_print_line(p, stdout);
+			    ui_printf("instead of <%s:%d>\n\n", move_to_string(old.move, BLACK, text), old.score);
+			    ++errors;
+			    ui_printf("Correcting solved positions...%d (%d error found)\r", n, errors);
+		    } else if (n % 10 == 0) {
+			    ui_printf("Correcting solved positions...%d (%d error found)\r", n, errors);
+		    }
+		    book_save_hourly(book, ".err", &saved);
+	    });
 	ui_printf("Correcting solved positions...%d done (%d error found)\n", n, errors);
 }

@@ -1,6 +1,7 @@
 // The operations that keep the book's tree consistent: inserting boards,
 // linking, searching leaves, negamax, sorting, repair and merging.
 #include "engine/book/book.h"
+#include "engine/book/book_leaf.h"
 
 #include "engine/board/flip.h"
 #include "engine/board/get_moves.h"
@@ -10,11 +11,6 @@
 #include "engine/search/search.h"
 
 #include <algorithm>
-
-static int colour_to_move(const Board* board)
-{
-	return board_count_empties(board) % 2 == 0 ? BLACK : WHITE;
-}
 
 Board book_board_after(const Board* board, int x)
 {
@@ -66,33 +62,10 @@ void position_evaluate_leaf(Position* position, Book* book)
 			book->need_saving = true;
 		}
 	}
-	const Board* board = &position->board;
-	const int n_moves = get_mobility(board->player, board->opponent);
-	const bool unexplored_end = n_moves == 0 && position->n_link == 0 && position->score.value == -BOOK_UNKNOWN;
-	if (position->n_link >= n_moves && !unexplored_end) return;
-
-	Search* search = book->search;
-	search_set_board(search, board, colour_to_move(board));
-	search_set_level(search, position->level, search->n_empties);
-	for (int i = 0; i < position->n_link; ++i) movelist_exclude(&search->movelist, position->links[i].move);
-	const int verbosity = search->options.verbosity;
-	search->options.verbosity = book->options.verbosity;
-	if (search->options.verbosity > 1) {
-		board_print(board, search->player, stdout);
-		std::printf("\n%s\n%s\n", search->options.header ? search->options.header : "", search->options.separator ? search->options.separator : "");
-	}
-	const long long time = search->options.time;
-	const bool per_move = search->options.time_per_move;
-	search->options.time = OPTIONS_TIME_MAX;
-	search->options.time_per_move = true;
-	search_go(search);
-	search->options.time = time;
-	search->options.time_per_move = per_move;
-	search->options.verbosity = verbosity;
-
-	const Result* r = search->result;
-	position->leaf = {static_cast<signed char>(r->score), static_cast<unsigned char>(r->move)};
-	if (r->score > position->score.value) position->score.value = static_cast<std::int16_t>(r->score);
+	LeafQuery query;
+	if (!position_leaf_query(position, NOMOVE, &query)) return;
+	position->leaf = book_leaf_search(book, query);
+	if (position->leaf.score > position->score.value) position->score.value = position->leaf.score;
 	book->need_saving = true;
 }
 

@@ -1,6 +1,8 @@
 // vexo: start-up, then one batch mode or an interactive protocol.
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
+#include "engine/book/book_cluster.h"
+#include "engine/control/cluster.h"
 #include "engine/control/command_line.h"
 #include "engine/control/data_path.h"
 #include "engine/control/options.h"
@@ -39,6 +41,7 @@ static int run_protocol(int type)
 
 int main(int argc, char** argv)
 {
+	const Cluster cluster = cluster_start(&argc, &argv);
 	options.n_tasks = options_processors_online();
 	options_read_file("vexo.ini");
 
@@ -52,14 +55,22 @@ int main(int argc, char** argv)
 	const DataPath weights = data_path_find(options.eval_file);
 	if (weights.path.empty()) {
 		std::fprintf(stderr, "Cannot open %s (looked in %s)\n", options.eval_file, data_path_tried(weights).c_str());
+		// Every rank reads the same path: the others fail alike.
+		cluster_end();
 		return EXIT_FAILURE;
 	}
 	eval_open(weights.path.c_str());
 	level_init();
 
-	// Cassio's protocol has a loop and an input thread of its own.
+	// Under mpirun, the ranks other than 0 answer rank 0's book searches
+	// until it ends. Cassio's protocol has a loop and an input thread of its
+	// own.
 	int status = EXIT_SUCCESS;
-	if (!main_run_batch(&request)) status = request.ui_type == UI_CASSIO ? cassio_engine_loop() : run_protocol(request.ui_type);
+	if (book_cluster_start(cluster)) {
+		if (!main_run_batch(&request)) status = request.ui_type == UI_CASSIO ? cassio_engine_loop() : run_protocol(request.ui_type);
+		book_cluster_end();
+	}
+	cluster_end();
 
 	eval_close();
 	options_release();

@@ -2,6 +2,7 @@
 // those of the one-process run, byte for byte, and a job that loses a
 // worker ends with a message and leaves a file the rerun finishes.
 #include "tests/support/engine_process.h"
+#include "tests/support/mpi_job.h"
 #include "tests/test_support.h"
 
 #include <chrono>
@@ -19,18 +20,8 @@ class LearnCluster : public testing::Test {
 protected:
 	void SetUp() override
 	{
-#ifndef VEXO_LEARN_MPI
-		GTEST_SKIP() << "vexo-learn is built without MPI (cmake -DVEXO_MPI=ON)";
-#endif
-		mpirun = find_program("mpirun");
-		if (mpirun.empty()) GTEST_SKIP() << "no mpirun (Debian package openmpi-bin)";
-		// Open MPI refuses to start as root unless told that it is meant;
-		// its single-copy transport needs a right containers often withhold.
-		setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
-		setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
-		setenv("OMPI_MCA_btl_vader_single_copy_mechanism", "none", 1);
-		const ProgramResult probe = run_program(mpirun, {"-np", "2", "--oversubscribe", "true"});
-		if (probe.status != 0) GTEST_SKIP() << "mpirun cannot start processes on this machine: " << probe.err;
+		launcher = mpi_launcher();
+		if (!launcher.missing.empty()) GTEST_SKIP() << launcher.missing;
 		dir = make_temp_directory();
 		// Positions of a few self-play games, all phases.
 		ASSERT_EQ(run_program(LEARN, {"selfplay", WEIGHTS, dir + "/games.wtb", "12", "2"}).status, 0);
@@ -39,36 +30,21 @@ protected:
 
 	std::vector<std::string> ranks(int n, const std::vector<std::string>& args)
 	{
-		std::vector<std::string> command = {mpirun, "-np", std::to_string(n), "--oversubscribe", LEARN};
+		std::vector<std::string> command = {LEARN};
 		command.insert(command.end(), args.begin(), args.end());
-		return command;
+		return mpi_job(launcher, n, command);
 	}
 
 	ProgramResult run_ranks(int n, const std::vector<std::string>& args)
 	{
-		const std::vector<std::string> command = ranks(n, args);
-		return run_program(command[0], std::vector<std::string>(command.begin() + 1, command.end()));
+		std::vector<std::string> command = {LEARN};
+		command.insert(command.end(), args.begin(), args.end());
+		return run_mpi_job(launcher, n, command);
 	}
 
-	std::string mpirun, dir;
+	MpiLauncher launcher;
+	std::string dir;
 };
-
-// The process of the job's rank `rank` that writes to `out`.
-pid_t rank_process(int rank, const std::string& out)
-{
-	const std::string wanted = "OMPI_COMM_WORLD_RANK=" + std::to_string(rank);
-	for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-		const std::string name = entry.path().filename();
-		if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-		const std::string cmdline = read_file(entry.path() / "cmdline"), environ = read_file(entry.path() / "environ");
-		if (cmdline.find(out) == std::string::npos || cmdline.find("vexo-learn") == std::string::npos) continue;
-		for (size_t at = 0; at < environ.size(); at = environ.find('\0', at) + 1) {
-			if (environ.compare(at, wanted.size() + 1, wanted + '\0') == 0) return static_cast<pid_t>(std::stol(name));
-			if (environ.find('\0', at) == std::string::npos) break;
-		}
-	}
-	return -1;
-}
 
 TEST_F(LearnCluster, LabelsAreThoseOfTheOneProcessRun)
 {
@@ -109,7 +85,7 @@ TEST_F(LearnCluster, AKilledWorkerEndsTheJobAndTheRerunFinishesIt)
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while ((!std::filesystem::exists(out) || std::filesystem::file_size(out) == 0) && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	const pid_t worker = rank_process(1, out);
+	const pid_t worker = mpi_rank_process(1, "vexo-learn", out);
 	ASSERT_GT(worker, 0) << "rank 1 not found";
 	::kill(worker, SIGKILL);
 	EXPECT_NE(mpi.quit(30000), 0) << "the job goes on without its worker";

@@ -17,9 +17,10 @@ book=$work/book.dat
 mkdir -p "$work/done"
 
 # One engine run on the book: the commands on standard input, the book
-# saved at the end when it changed.
+# saved at the end when it changed. Each leaf search wipes the tables: small
+# ones wipe fast and hold what one search needs.
 engine() {
-	"$vexo" -q -n "$TASKS" -book-file "$book"
+	"$vexo" -q -n "$TASKS" -h 18 -book-file "$book"
 }
 stamp() { printf '%s %s\n' "$(date '+%F %T')" "$*" | tee -a "$work/progress.txt"; }
 

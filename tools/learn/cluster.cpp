@@ -4,7 +4,6 @@
 
 #include <mpi.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <map>
 
@@ -117,34 +116,7 @@ void score_batches(const LabelWork& work)
 	search_release(&search);
 }
 
-// A process started by an MPI launcher (mpirun, srun) finds its rank in its
-// environment. One started by hand is the whole job: it skips MPI's own
-// start-up, a third of a second spent on every command.
-bool launched_by_mpi()
-{
-	for (const char* name : {"OMPI_COMM_WORLD_SIZE", "PMIX_RANK", "PMI_RANK"})
-		if (std::getenv(name)) return true;
-	return false;
-}
-
 } // namespace
-
-Cluster cluster_start(int* argc, char*** argv)
-{
-	Cluster c;
-	if (!launched_by_mpi()) return c;
-	MPI_Init(argc, argv);
-	MPI_Comm_rank(MPI_COMM_WORLD, &c.rank);
-	MPI_Comm_size(MPI_COMM_WORLD, &c.size);
-	return c;
-}
-
-void cluster_end()
-{
-	int started = 0;
-	MPI_Initialized(&started);
-	if (started) MPI_Finalize();
-}
 
 bool label_positions_cluster(const Cluster& cluster, const std::string& in, const std::string& out, const LabelWork& work,
                              std::string* report)
@@ -166,13 +138,6 @@ bool label_positions_cluster(const Cluster& cluster, const std::string& in, cons
 }
 
 #else
-
-Cluster cluster_start(int*, char***)
-{
-	return {};
-}
-
-void cluster_end() {}
 
 bool label_positions_cluster(const Cluster&, const std::string& in, const std::string& out, const LabelWork& work, std::string* report)
 {

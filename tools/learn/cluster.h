@@ -4,17 +4,8 @@
 // rank.
 #pragma once
 
+#include "engine/control/cluster.h"
 #include "tools/learn/label.h"
-
-struct Cluster {
-	int rank = 0;
-	int size = 1;
-};
-
-// MPI's start and end where the build has it and a launcher started the
-// process; every rank calls both.
-Cluster cluster_start(int* argc, char*** argv);
-void cluster_end();
 
 // label_positions across the job's ranks: the same output file, record for
 // record, as the one-process run, written by rank 0 in the same order as
