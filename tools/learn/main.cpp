@@ -63,7 +63,8 @@ int print_usage()
 	                     "       vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...\n"
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
 	                     "       vexo-learn test <eval.dat> <positions.bin> [depth] [--seen <positions.bin>...]\n"
-	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--plies <min>-<max>]\n");
+	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--plies <min>-<max>]\n"
+	                     "       vexo-learn openings <min>-<max> <games.txt>\n");
 	return 2;
 }
 
@@ -320,6 +321,28 @@ int match(int argc, char** argv)
 	return 0;
 }
 
+// openings <min>-<max> <games.txt>: every distinct opening of that many
+// moves, one a line, as games a book adds.
+int openings(char** argv)
+{
+	int min_plies = 0, max_plies = 0;
+	if (std::sscanf(argv[2], "%d-%d", &min_plies, &max_plies) != 2 || min_plies < 0 || max_plies < min_plies || max_plies > 12)
+		return print_usage();
+	FILE* f = std::fopen(argv[3], "w");
+	if (f == nullptr) {
+		std::fprintf(stderr, "vexo-learn: cannot write %s\n", argv[3]);
+		return 1;
+	}
+	const std::vector<std::string> lines = match_opening_lines(min_plies, max_plies);
+	for (const std::string& line : lines) std::fprintf(f, "%s\n", line.c_str());
+	if (std::fclose(f) != 0) {
+		std::fprintf(stderr, "vexo-learn: cannot write %s\n", argv[3]);
+		return 1;
+	}
+	std::printf("%zu openings of %d to %d moves\n", lines.size(), min_plies, max_plies);
+	return 0;
+}
+
 int run(int argc, char** argv)
 {
 	if (argc >= 6 && std::strcmp(argv[1], "label") == 0) return label(argc, argv);
@@ -334,6 +357,7 @@ int run(int argc, char** argv)
 	if (argc >= 5 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);
+	if (argc == 4 && std::strcmp(argv[1], "openings") == 0) return openings(argv);
 	return print_usage();
 }
 

@@ -38,19 +38,39 @@ std::vector<Board> match_random_openings(int n, int plies)
 
 namespace {
 
-void all_openings(const Board& b, int ply, int min_plies, int max_plies, std::set<std::pair<u64, u64>>& seen, std::vector<Board>& out)
+struct Opening {
+	Board board;
+	std::string moves;
+};
+
+void all_openings(const Board& b, std::string& line, int ply, int min_plies, int max_plies, std::set<std::pair<u64, u64>>& seen,
+                  std::vector<Opening>& out)
 {
 	Board u;
 	board_unique(&b, &u);
-	if (ply >= min_plies && seen.insert({u.player, u.opponent}).second) out.push_back(b);
+	if (ply >= min_plies && seen.insert({u.player, u.opponent}).second) out.push_back({b, line});
 	if (ply == max_plies) return;
 	for (u64 moves = get_moves(b.player, b.opponent); moves; moves &= moves - 1) {
 		Move m;
 		Board next = b;
 		board_get_move(&b, first_bit(moves), &m);
 		board_play(&next, &m);
-		all_openings(next, ply + 1, min_plies, max_plies, seen, out);
+		char text[4];
+		line += move_to_string(m.x, BLACK, text);
+		all_openings(next, line, ply + 1, min_plies, max_plies, seen, out);
+		line.resize(line.size() - 2);
 	}
+}
+
+std::vector<Opening> every_opening(int min_plies, int max_plies)
+{
+	Board start;
+	board_init(&start);
+	std::set<std::pair<u64, u64>> seen;
+	std::vector<Opening> out;
+	std::string line;
+	all_openings(start, line, 0, min_plies, max_plies, seen, out);
+	return out;
 }
 
 struct Engine {
@@ -115,11 +135,15 @@ void engine_close(Engine* e)
 
 std::vector<Board> match_all_openings(int min_plies, int max_plies)
 {
-	Board start;
-	board_init(&start);
-	std::set<std::pair<u64, u64>> seen;
 	std::vector<Board> out;
-	all_openings(start, 0, min_plies, max_plies, seen, out);
+	for (const Opening& o : every_opening(min_plies, max_plies)) out.push_back(o.board);
+	return out;
+}
+
+std::vector<std::string> match_opening_lines(int min_plies, int max_plies)
+{
+	std::vector<std::string> out;
+	for (const Opening& o : every_opening(min_plies, max_plies)) out.push_back(o.moves);
 	return out;
 }
 

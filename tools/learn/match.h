@@ -25,6 +25,8 @@ std::vector<Board> match_random_openings(int n, int plies);
 // Every distinct opening (up to symmetry) of `min_plies` to `max_plies`
 // moves from the start.
 std::vector<Board> match_all_openings(int min_plies, int max_plies);
+// Their moves, one opening a line ("f5d6c3"), the openings' own order.
+std::vector<std::string> match_opening_lines(int min_plies, int max_plies);
 // At least `n` distinct openings: random ones of `min_plies` moves when the
 // two are equal, else every one of the range, topped up to `n` with random
 // ones a move longer (2 to 4 moves give only 77 up to symmetry).
