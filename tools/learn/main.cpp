@@ -63,7 +63,7 @@ int print_usage()
 	                     "       vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...\n"
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
 	                     "       vexo-learn test <eval.dat> <positions.bin> [depth] [--seen <positions.bin>...]\n"
-	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--plies <min>-<max>]\n"
+	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--plies <min>-<max>] [--shard k/n]\n"
 	                     "       vexo-learn openings <min>-<max> <games.txt>\n");
 	return 2;
 }
@@ -294,13 +294,22 @@ int test(int argc, char** argv)
 	return 0;
 }
 
-// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--plies <min>-<max>]
+// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--plies <min>-<max>] [--shard k/n]
 int match(int argc, char** argv)
 {
 	MatchPlayer a = {argv[2], ""}, b = {argv[3], ""};
 	int level = 4, n = 100, min_plies = 8, max_plies = 8;
+	LabelShard shard;
 	for (int i = 4, k = 0; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--book-a") == 0 && i + 1 < argc) a.book = argv[++i];
+		else if (std::strcmp(argv[i], "--shard") == 0 && i + 1 < argc) {
+			char end;
+			if (std::sscanf(argv[++i], "%d/%d%c", &shard.index, &shard.count, &end) != 2 || shard.count < 1 || shard.index < 0 ||
+			    shard.index >= shard.count) {
+				std::fprintf(stderr, "vexo-learn: --shard wants <k>/<n>, as 0/2\n");
+				return 1;
+			}
+		}
 		else if (std::strcmp(argv[i], "--plies") == 0 && i + 1 < argc) {
 			if (std::sscanf(argv[++i], "%d-%d", &min_plies, &max_plies) != 2 || min_plies < 0 || max_plies < min_plies || max_plies > 20) {
 				std::fprintf(stderr, "vexo-learn: --plies wants <min>-<max>, as 2-4\n");
@@ -308,7 +317,10 @@ int match(int argc, char** argv)
 			}
 		} else (k++ == 0 ? level : n) = std::atoi(argv[i]);
 	}
-	const std::vector<Board> starts = match_openings(n, min_plies, max_plies);
+	// A shard plays every n-th start: the shards' sums are the whole match.
+	std::vector<Board> starts;
+	const std::vector<Board> all = match_openings(n, min_plies, max_plies);
+	for (size_t i = static_cast<size_t>(shard.index); i < all.size(); i += static_cast<size_t>(shard.count)) starts.push_back(all[i]);
 	const auto t = std::chrono::steady_clock::now();
 	MatchResult r;
 	if (!engine_match(a, b, level, starts, &r)) {
