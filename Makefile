@@ -109,22 +109,27 @@ eval: build
 	$(LEARN) test $(LEARN_DIR)/eval.dat $(LEARN_DIR)/test-exact.bin 8 --seen $(LEARN_DIR)/train.bin $(LEARN_DIR)/selfplay.bin
 	cp $(LEARN_DIR)/eval.dat data/eval.dat
 
-# data/book.dat from the tournament games of ../shared (1977-2018) with the
-# engine's own book commands (tools/book/make_book.sh): a new book whose
-# leaves are searched at BOOK_LEVEL, every game added to move BOOK_DEPTH,
-# then deviate and enhance from the start down to move BOOK_GROW_DEPTH for
-# BOOK_GROW_MINUTES. Leaves searched at level 14 (depth 14 with probcut)
-# made the engine weaker at level 10 (full width to depth 10): the book's
-# leaves must out-search the levels it plays at. Every step
-# leaves a saved book in BOOK_DIR and a run resumes where the last stopped;
-# run again (or with a larger depth) to grow the book.
+# data/book.dat with the engine's own book commands
+# (tools/book/make_book.sh): a new book whose leaves are searched at
+# BOOK_LEVEL; every opening of up to BOOK_OPENINGS moves (0: none); the
+# tournament games of ../shared (1977-2018) to move BOOK_DEPTH; then
+# deviate and enhance from the start down to move BOOK_GROW_DEPTH for
+# BOOK_GROW_MINUTES; then fix. Leaves searched at level 14 (depth 14 with
+# probcut) made the engine weaker at level 10 (full width to depth 10): the
+# book's leaves must out-search the levels it plays at. Every step leaves a
+# saved book in BOOK_DIR and a run resumes where the last stopped; run
+# again (or with a larger depth) to grow the book.
 BOOK_DIR ?= /tmp/vexo-book-level$(BOOK_LEVEL)
 BOOK_LEVEL ?= 20
+BOOK_OPENINGS ?= 0
 BOOK_DEPTH ?= 14
 BOOK_GROW_DEPTH ?= 20
 BOOK_GROW_MINUTES ?= 60
+BOOK_DEVIATE ?= 4 8
+BOOK_ENHANCE ?= 2 4
 book: build
-	LEVEL=$(BOOK_LEVEL) DEPTH=$(BOOK_DEPTH) GROW_DEPTH=$(BOOK_GROW_DEPTH) GROW_MINUTES=$(BOOK_GROW_MINUTES) \
+	LEVEL=$(BOOK_LEVEL) OPENINGS=$(BOOK_OPENINGS) DEPTH=$(BOOK_DEPTH) GROW_DEPTH=$(BOOK_GROW_DEPTH) \
+		GROW_MINUTES=$(BOOK_GROW_MINUTES) DEVIATE="$(BOOK_DEVIATE)" ENHANCE="$(BOOK_ENHANCE)" \
 		tools/book/make_book.sh ./$(BUILD)/vexo $(WTHOR) $(BOOK_DIR) data/book.dat
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,

@@ -3,15 +3,17 @@
 # engine's own book commands, in steps that each leave a saved book, so
 # that a run stopped anywhere resumes where it stopped:
 #   1. a new book: leaves searched at LEVEL, positions kept to move DEPTH;
-#   2. every tournament database's games added to move DEPTH, one file a
+#   2. every opening of up to OPENINGS moves (vexo-learn openings), the
+#      whole tree near the start where any game may stray;
+#   3. every tournament database's games added to move DEPTH, one file a
 #      step, each marked done for that depth (a deeper run adds again);
-#   3. deviate and enhance from the start position, down to move
+#   4. deviate and enhance from the start position, down to move
 #      GROW_DEPTH, for GROW_MINUTES (each run grows the book further);
-#   4. fix, and the result copied to OUT.
+#   5. fix, and the result copied to OUT.
 # Usage: make_book.sh <vexo> <wthor folder> <work folder> <out>
 set -euo pipefail
 vexo=$1 wthor=$2 work=$3 out=$4
-LEVEL=${LEVEL:-20} DEPTH=${DEPTH:-14} GROW_DEPTH=${GROW_DEPTH:-20} GROW_MINUTES=${GROW_MINUTES:-60} TASKS=${TASKS:-2}
+LEVEL=${LEVEL:-20} OPENINGS=${OPENINGS:-0} DEPTH=${DEPTH:-14} GROW_DEPTH=${GROW_DEPTH:-20} GROW_MINUTES=${GROW_MINUTES:-60} TASKS=${TASKS:-2}
 DEVIATE=${DEVIATE:-"4 8"} ENHANCE=${ENHANCE:-"2 4"}
 book=$work/book.dat
 mkdir -p "$work/done"
@@ -27,6 +29,14 @@ stamp() { printf '%s %s\n' "$(date '+%F %T')" "$*" | tee -a "$work/progress.txt"
 if [ ! -f "$book" ]; then
 	stamp "new book: level $LEVEL, depth $DEPTH"
 	printf 'book new %s %s\nbook save\nquit\n' "$LEVEL" "$DEPTH" | engine
+fi
+
+if [ "$OPENINGS" -gt 0 ] && [ ! -f "$work/done/openings.$OPENINGS" ]; then
+	stamp "adding every opening of up to $OPENINGS moves"
+	"$(dirname "$vexo")/vexo-learn" openings "0-$OPENINGS" "$work/openings.txt"
+	printf 'book depth %s\nbook add %s\nbook save\nbook info\nquit\n' "$OPENINGS" "$work/openings.txt" | engine | tr '\r' '\n' |
+		grep -a -E 'games added|^Positions' | tee -a "$work/progress.txt"
+	touch "$work/done/openings.$OPENINGS"
 fi
 
 for file in "$wthor"/WTH_*.wtb; do
