@@ -11,7 +11,9 @@
 
 namespace {
 
-// Small tables: every leaf search wipes them.
+// Small tables: every leaf search wipes them. The commands end with the
+// input, not with "quit": a quit read while a command runs stops it, and
+// mpirun may pass the lines on while the first one runs.
 std::vector<std::string> engine(const std::string& book)
 {
 	return {VEXO_PROGRAM, "-q", "-n", "1", "-h", "16", "-book-file", book};
@@ -31,7 +33,7 @@ protected:
 	{
 		const std::vector<std::string> command = engine(dir + "/one.dat");
 		const ProgramResult r = run_program(command[0], {command.begin() + 1, command.end()}, dir,
-		                                    commands + "book export " + dir + "/one.txt\nquit\n");
+		                                    commands + "book export " + dir + "/one.txt\n");
 		EXPECT_EQ(r.status, 0) << r.err;
 		return read_file(dir + "/one.txt");
 	}
@@ -46,7 +48,7 @@ TEST_F(BookCluster, EveryBuildingCommandGivesTheOneProcessBook)
 	const std::string expected = one_process(commands);
 	ASSERT_GT(std::count(expected.begin(), expected.end(), '\n'), 300) << "a book of a few hundred positions";
 
-	const ProgramResult r = run_mpi_job(launcher, 3, engine(dir + "/many.dat"), commands + "book export " + dir + "/many.txt\nquit\n");
+	const ProgramResult r = run_mpi_job(launcher, 3, engine(dir + "/many.dat"), commands + "book export " + dir + "/many.txt\n");
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_NE(r.out.find("Book deviate 4 6...finished"), std::string::npos) << r.out;
 	EXPECT_EQ(read_file(dir + "/many.txt"), expected);
@@ -75,10 +77,10 @@ TEST_F(BookCluster, AKilledWorkerEndsTheJobAndTheRerunFromTheSideFileFinishesIt)
 	// where the uninterrupted run ended.
 	std::filesystem::rename(side, dir + "/r.dat");
 	const ProgramResult rerun =
-	    run_mpi_job(launcher, 3, engine(dir + "/r.dat"), "book deviate 4 6\nbook export " + dir + "/r.txt\nquit\n");
+	    run_mpi_job(launcher, 3, engine(dir + "/r.dat"), "book deviate 4 6\nbook export " + dir + "/r.txt\n");
 	ASSERT_EQ(rerun.status, 0) << rerun.err;
 	EXPECT_EQ(rerun.err.find("cannot"), std::string::npos) << rerun.err;
-	EXPECT_EQ(read_file(dir + "/r.txt"), expected);
+	EXPECT_EQ(read_file(dir + "/r.txt"), expected) << rerun.out.substr(0, 2000);
 }
 
 } // namespace
