@@ -74,5 +74,16 @@ if command -v mpirun >/dev/null && [ -x "$build/vexo-learn" ]; then
 		seconds=$(echo "$report" | grep -oE 'in [0-9.]+ s$' | grep -oE '[0-9.]+')
 		awk -v n="$positions" -v s="$seconds" 'BEGIN { printf "%.1f positions a second\n", n / s }'
 	done
+	# Book building: the same deviate, enhance and play in one process and
+	# with one and two workers (the book is the same each time).
+	for ranks in 1 2 3; do
+		launcher=()
+		[ "$ranks" -gt 1 ] && launcher=(mpirun -np "$ranks" --oversubscribe)
+		start=$(date +%s.%N)
+		printf 'book new 8 14\nbook deviate 4 4\nbook enhance 2 4\nbook play\nbook export %s\n' "$work/b$ranks.txt" |
+			"${launcher[@]}" "$build/vexo" -q -n 1 -h 16 -book-file "$work/b$ranks.dat" >/dev/null 2>&1
+		awk -v r="$ranks" -v s="$start" -v e="$(date +%s.%N)" -v n="$(wc -l <"$work/b$ranks.txt")" \
+			'BEGIN { printf "=== book building on %d rank%s: %d positions in %.1f s\n", r, (r > 1 ? "s" : ""), n, e - s }'
+	done
 	rm -rf "$work"
 fi
