@@ -54,19 +54,28 @@ struct Answer {
 	Link link;
 };
 
+// A search at a worker; its answer is dropped on arrival once the book
+// stopped expecting it, unless asked for again meanwhile.
+struct Sent {
+	LeafQuery query;
+	bool wanted;
+};
+
 struct Coordinator {
 	int size = 1;
 	std::deque<LeafQuery> waiting;          // expected, not yet sent
-	std::vector<std::vector<LeafQuery>> out; // at each worker
+	std::vector<std::vector<Sent>> out;      // at each worker
 	std::vector<Answer> answers;            // back, not yet asked for
 
-	bool known(const LeafQuery& q) const
+	// True when the search is waiting, out (wanted again from now on) or
+	// answered.
+	bool known(const LeafQuery& q)
 	{
 		for (const LeafQuery& w : waiting)
 			if (leaf_query_equal(w, q)) return true;
-		for (const auto& at : out)
-			for (const LeafQuery& o : at)
-				if (leaf_query_equal(o, q)) return true;
+		for (auto& at : out)
+			for (Sent& o : at)
+				if (leaf_query_equal(o.query, q)) return o.wanted = true;
 		for (const Answer& a : answers)
 			if (leaf_query_equal(a.query, q)) return true;
 		return false;
@@ -78,7 +87,7 @@ struct Coordinator {
 			while (out[worker].size() < PER_WORKER && !waiting.empty()) {
 				const Message m = encode(waiting.front());
 				MPI_Send(m.data(), static_cast<int>(m.size()), MPI_UINT64_T, worker, TAG_SEARCH, MPI_COMM_WORLD);
-				out[worker].push_back(waiting.front());
+				out[worker].push_back({waiting.front(), true});
 				waiting.pop_front();
 			}
 		}
@@ -94,12 +103,13 @@ struct Coordinator {
 		const LeafQuery q = decode(m);
 		auto& at = out[status.MPI_SOURCE];
 		for (auto it = at.begin(); it != at.end(); ++it) {
-			if (leaf_query_equal(*it, q)) {
+			if (leaf_query_equal(it->query, q)) {
+				if (it->wanted)
+					answers.push_back({q, {static_cast<signed char>(static_cast<std::int64_t>(m[4])), static_cast<unsigned char>(m[5])}});
 				at.erase(it);
 				break;
 			}
 		}
-		answers.push_back({q, {static_cast<signed char>(static_cast<std::int64_t>(m[4])), static_cast<unsigned char>(m[5])}});
 		send();
 		return true;
 	}
@@ -207,6 +217,8 @@ void book_cluster_forget()
 	if (coordinator == nullptr) return;
 	coordinator->waiting.clear();
 	coordinator->answers.clear();
+	for (auto& at : coordinator->out)
+		for (Sent& o : at) o.wanted = false;
 }
 
 #else

@@ -22,8 +22,8 @@ bool book_cluster_active();
 void book_cluster_expect(const LeafQuery& query);
 // The answer to a search, waited for.
 Link book_cluster_search(const LeafQuery& query);
-// Drops the answers expected but never asked for (the book changed under
-// them).
+// Drops the searches expected but never asked for (the book changed under
+// them), with the answers of those still out when they come back.
 void book_cluster_forget();
 // The number of searches the workers can run at once.
 int book_cluster_width();
