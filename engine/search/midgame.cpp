@@ -314,12 +314,17 @@ int PVS_midgame(Search* search, int alpha, int beta, int depth, SplitPoint* pare
 	return best;
 }
 
-// Probcut error model: sigma in discs for E empties, a search of depth D
-// verified at depth V.
+ProbcutModel probcut_model = PROBCUT_MODEL;
+
 static double probcut_sigma(int E, int D, int V)
 {
-	const double x = -0.10026799 * E + 0.31027733 * D - 0.57772603 * V;
-	return 0.07585621 * x * x + 1.16492647 * x + 5.4171698;
+	return probcut_model_sigma(probcut_model, E, D, V);
+}
+
+int probcut_verify_depth(int depth, double probcut_d)
+{
+	const int V = static_cast<int>(std::floor(depth * probcut_d)) * 2 + depth % 2;
+	return V == 0 ? depth - 2 : V;
 }
 
 // Shallow searches predict the deep one within the model's error: a margin
@@ -328,8 +333,7 @@ static bool probcut(Search* search, int alpha, int depth, int* score)
 {
 	const int beta = alpha + 1;
 	if (depth < options.probcut_d || search->selectivity > 4 || search->probcut_level > 1) return false;
-	int V = static_cast<int>(std::floor(depth * options.probcut_d)) * 2 + depth % 2;
-	if (V == 0) V = depth - 2;
+	const int V = probcut_verify_depth(depth, options.probcut_d);
 	const int E = search->n_empties;
 	const double t = selectivity_table[search->selectivity].t;
 	const int M = static_cast<int>(std::floor(t * probcut_sigma(E, depth, V) + 0.5));

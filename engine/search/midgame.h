@@ -16,5 +16,29 @@ int NWS_shallow(Search* search, int alpha, int depth, HashTable* table);
 extern const int NWS_STABILITY_THRESHOLD[61];
 extern const int PVS_STABILITY_THRESHOLD[61];
 
+// Probcut's error model: the standard deviation, in discs, of a depth-D
+// search's score around that of a depth-V search at E empties (V = 0: the
+// evaluation), sigma = square * x^2 + linear * x + constant with
+// x = empties * E + depth * D + verify * V. `vexo-learn probcut` measures it
+// for a weight file.
+struct ProbcutModel {
+	double empties, depth, verify;
+	double square, linear, constant;
+};
+inline constexpr ProbcutModel PROBCUT_MODEL = {-0.10026799, 0.31027733, -0.57772603, 0.07585621, 1.16492647, 5.4171698};
+// The model the searches use: PROBCUT_MODEL unless a tool comparing models
+// sets another between searches.
+extern ProbcutModel probcut_model;
+
+static inline double probcut_model_sigma(const ProbcutModel& m, int E, int D, int V)
+{
+	const double x = m.empties * E + m.depth * D + m.verify * V;
+	return m.square * x * x + m.linear * x + m.constant;
+}
+
+// The verification depth of a probcut at depth D, given the option
+// probcut-d (the share of the depth).
+int probcut_verify_depth(int depth, double probcut_d);
+
 // floor(log2(n)), the cost stored with a result.
 int search_cost(unsigned long long n_nodes);

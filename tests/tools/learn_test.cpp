@@ -115,6 +115,47 @@ TEST(Learn, ExactLabelsInResumableShards)
 	}
 }
 
+// The table of spreads without the line of its running time.
+std::string probcut_table(const std::string& out)
+{
+	return out.substr(0, out.find(" positions, depths to"));
+}
+
+// Probcut's error model measured on real positions: the same spreads
+// whichever thread searches which position, a fit no worse than the model
+// in use, and constants that a match takes back as printed.
+TEST(Learn, ProbcutModelMeasuredAndFitted)
+{
+	const std::string wthor = std::string(VEXO_SHARED_DATA) + "/wthor";
+	if (!std::filesystem::exists(wthor + "/WTH_2020.wtb")) GTEST_SKIP() << "no shared WThor data";
+	const std::string dir = make_temp_directory(), weights = VEXO_DATA_DIR "/eval.dat";
+	ASSERT_EQ(run_program(LEARN, {"extract", dir + "/p.bin", wthor + "/WTH_2020.wtb"}).status, 0);
+	const ProgramResult a = run_program(LEARN, {"probcut", weights, dir + "/p.bin", "12", "5", "12"});
+	ASSERT_EQ(a.status, 0) << a.err;
+	const ProgramResult b = run_program(LEARN, {"probcut", weights, dir + "/p.bin", "12", "5", "12"});
+	EXPECT_EQ(probcut_table(a.out), probcut_table(b.out));
+	// Depth 4 is verified at depth 2 and by the evaluation, 12 positions at
+	// each count of empties; those of 10 to 12 empties are solved.
+	EXPECT_TRUE(std::regex_search(a.out, std::regex(R"(\n20-29 +4 +2 +120 )"))) << a.out;
+	EXPECT_TRUE(std::regex_search(a.out, std::regex(R"(\n10-19 +exact +0 +36 )"))) << a.out;
+	std::smatch m;
+	ASSERT_TRUE(std::regex_search(a.out, m, std::regex(R"(in use ([0-9.]+) discs, of the fitted one ([0-9.]+) discs)"))) << a.out;
+	EXPECT_LE(std::stod(m[2]), std::stod(m[1]));
+	ASSERT_TRUE(std::regex_search(a.out, m, std::regex(R"(fitted: .* as --probcut-a: (\S+))"))) << a.out;
+	const ProgramResult match = run_program(LEARN, {"match", weights, weights, "2", "2", "--probcut-a", m[1]});
+	ASSERT_EQ(match.status, 0) << match.err;
+	EXPECT_NE(match.out.find(" 4 games,"), std::string::npos) << match.out;
+	EXPECT_NE(match.out.find("searching "), std::string::npos) << match.out;
+
+	for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"0"}, {"5", "3"}, {"5", "8", "x"}}) {
+		std::vector<std::string> command = {"probcut", weights, dir + "/p.bin"};
+		command.insert(command.end(), args.begin(), args.end());
+		EXPECT_EQ(run_program(LEARN, command).status, 1) << args[0];
+	}
+	EXPECT_EQ(run_program(LEARN, {"probcut", weights, dir + "/missing.bin"}).status, 1);
+	EXPECT_EQ(run_program(LEARN, {"match", weights, weights, "2", "2", "--probcut-a", "1,2,3"}).status, 1);
+}
+
 std::string games_of(const std::string& wtb)
 {
 	const std::string bytes = read_file(wtb);

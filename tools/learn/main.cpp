@@ -15,10 +15,13 @@
 //                                                       error by empty squares (of the positions
 //                                                       the fit did not see); with a depth, of
 //                                                       that search at 24 empties
-//   vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--plies <min>-<max>]
+//   vexo-learn probcut <eval.dat> <positions.bin> [per empties] [max depth] [exact empties]
+//                                                       probcut's error model measured and fitted
+//   vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--plies <min>-<max>]
 //                                                       a (with a book) against b, both colours
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
+#include "engine/control/options.h"
 #include "engine/eval/eval.h"
 #include "engine/search/search.h"
 #include "tools/learn/cluster.h"
@@ -26,6 +29,7 @@
 #include "tools/learn/fit.h"
 #include "tools/learn/label.h"
 #include "tools/learn/match.h"
+#include "tools/learn/probcut.h"
 #include "tools/learn/selfplay.h"
 
 #include <chrono>
@@ -33,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -63,7 +68,8 @@ int print_usage()
 	                     "       vexo-learn merge <positions.bin> <out.bin> <max empties> <solved.bin>...\n"
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
 	                     "       vexo-learn test <eval.dat> <positions.bin> [depth] [--seen <positions.bin>...]\n"
-	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--plies <min>-<max>] [--shard k/n]\n"
+	                     "       vexo-learn probcut <eval.dat> <positions.bin> [per empties] [max depth] [exact empties]\n"
+	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--plies <min>-<max>] [--shard k/n]\n"
 	                     "       vexo-learn openings <min>-<max> <games.txt>\n");
 	return 2;
 }
@@ -294,7 +300,94 @@ int test(int argc, char** argv)
 	return 0;
 }
 
-// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--plies <min>-<max>] [--shard k/n]
+void print_probcut_model(const char* name, const ProbcutModel& m)
+{
+	std::printf("%s = {%.8f, %.8f, %.8f, %.8f, %.8f, %.7f}; as --probcut-a: %.8f,%.8f,%.8f,%.8f,%.8f,%.7f\n", name, m.empties, m.depth, m.verify, m.square, m.linear, m.constant, m.empties, m.depth,
+	            m.verify, m.square, m.linear, m.constant);
+}
+
+// The cells pooled over bands of ten empties, with the models' sigmas at
+// the band's mean: the whole table has a line per empties and depth.
+void print_probcut_bands(const std::vector<ProbcutCell>& cells, const ProbcutModel& old_model, const ProbcutModel& new_model)
+{
+	std::printf("empties  depth verify  pairs   mean  sigma  old model  new model\n");
+	for (int band = 10; band <= 60; band += 10) {
+		for (const bool exact : {false, true}) {
+			for (int depth = 4; depth <= 60; ++depth) {
+				for (const bool static_verify : {false, true}) {
+					long long n = 0;
+					double sum = 0.0, squares = 0.0, empties = 0.0;
+					int verify = 0;
+					for (const ProbcutCell& c : cells) {
+						if (c.empties < band || c.empties >= band + 10 || (c.depth == c.empties) != exact) continue;
+						if ((exact ? 0 : c.depth) != (exact ? 0 : depth) || (c.verify == 0) != static_verify) continue;
+						if (exact && depth != 4) continue;
+						n += c.n, sum += c.n * c.mean, squares += c.n * (c.sigma * c.sigma + c.mean * c.mean);
+						empties += static_cast<double>(c.n) * c.empties;
+						verify = c.verify;
+					}
+					if (n == 0) continue;
+					const double mean = sum / n, e = empties / n;
+					const int E = static_cast<int>(std::lround(e));
+					const int D = exact ? E : depth, V = static_verify ? 0 : exact ? probcut_verify_depth(E, options.probcut_d) : verify;
+					std::printf("%2d-%2d    %5s %6d %6lld %6.2f %6.2f %10.2f %10.2f\n", band, band + 9, exact ? "exact" : std::to_string(depth).c_str(), V,
+					            n, mean, std::sqrt(std::max(0.0, squares / n - mean * mean)), probcut_model_sigma(old_model, E, D, V),
+					            probcut_model_sigma(new_model, E, D, V));
+				}
+			}
+		}
+	}
+}
+
+// probcut <eval.dat> <positions.bin> [per empties] [max depth] [exact empties]
+int probcut(int argc, char** argv)
+{
+	if (argc > 7) return print_usage();
+	const int per = argc > 4 ? std::atoi(argv[4]) : 30;
+	const int max_depth = argc > 5 ? std::atoi(argv[5]) : 12;
+	const int exact = argc > 6 ? parse_empties(argv[6]) : 18;
+	if (per < 1 || per > 100000 || max_depth < 4 || max_depth > 30 || exact < 0) {
+		std::fprintf(stderr, "vexo-learn: probcut wants 1 to 100000 positions per empties, a depth of 4 to 30 and empties of 0 to 60\n");
+		return 1;
+	}
+	std::vector<LabelledPosition> positions;
+	if (!positions_read(argv[3], &positions)) {
+		std::fprintf(stderr, "vexo-learn: cannot read %s\n", argv[3]);
+		return 1;
+	}
+	// Evenly spread over the file at each count of empties: the file's
+	// order follows the games, so neighbours share their openings.
+	std::vector<std::vector<Board>> by_empties(61);
+	for (const LabelledPosition& p : positions) {
+		const int e = board_count_empties(&p.board);
+		if (e >= 10 && e <= 54) by_empties[e].push_back(p.board);
+	}
+	std::vector<Board> boards;
+	for (const std::vector<Board>& group : by_empties) {
+		const size_t n = std::min(group.size(), static_cast<size_t>(per));
+		for (size_t i = 0; i < n; ++i) boards.push_back(group[i * group.size() / n]);
+	}
+	if (boards.empty()) {
+		std::fprintf(stderr, "vexo-learn: %s holds no position of 10 to 54 empties\n", argv[3]);
+		return 1;
+	}
+	eval_open(argv[2]);
+	const auto t = std::chrono::steady_clock::now();
+	const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+	const std::vector<ProbcutCell> cells = probcut_measure(boards, max_depth, exact, threads);
+	const ProbcutModel fitted = probcut_fit(cells, PROBCUT_MODEL);
+	print_probcut_bands(cells, PROBCUT_MODEL, fitted);
+	std::printf("%zu positions, depths to %d, exact to %d empties (%.0f s on %d threads)\n", boards.size(), max_depth, exact,
+	            seconds_since(t), threads);
+	std::printf("sigma error of the model in use %.3f discs, of the fitted one %.3f discs\n", probcut_model_error(cells, PROBCUT_MODEL),
+	            probcut_model_error(cells, fitted));
+	print_probcut_model("in use:  PROBCUT_MODEL", PROBCUT_MODEL);
+	print_probcut_model("fitted:  PROBCUT_MODEL", fitted);
+	eval_close();
+	return 0;
+}
+
+// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--probcut-a <model>] [--plies <min>-<max>] [--shard k/n]
 int match(int argc, char** argv)
 {
 	MatchPlayer a = {argv[2], ""}, b = {argv[3], ""};
@@ -302,6 +395,15 @@ int match(int argc, char** argv)
 	LabelShard shard;
 	for (int i = 4, k = 0; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--book-a") == 0 && i + 1 < argc) a.book = argv[++i];
+		else if (std::strcmp(argv[i], "--probcut-a") == 0 && i + 1 < argc) {
+			ProbcutModel& m = a.probcut;
+			char end;
+			if (std::sscanf(argv[++i], "%lf,%lf,%lf,%lf,%lf,%lf%c", &m.empties, &m.depth, &m.verify, &m.square, &m.linear, &m.constant,
+			                &end) != 6) {
+				std::fprintf(stderr, "vexo-learn: --probcut-a wants six numbers separated by commas, as vexo-learn probcut prints them\n");
+				return 1;
+			}
+		}
 		else if (std::strcmp(argv[i], "--shard") == 0 && i + 1 < argc) {
 			char end;
 			if (std::sscanf(argv[++i], "%d/%d%c", &shard.index, &shard.count, &end) != 2 || shard.count < 1 || shard.index < 0 ||
@@ -327,9 +429,10 @@ int match(int argc, char** argv)
 		std::fprintf(stderr, "vexo-learn: cannot load the weight or book files\n");
 		return 1;
 	}
-	std::printf("%s%s%s against %s at level %d: %d games, +%d -%d =%d, %.1f %% of the points, %.2f book moves a game (%.0f s)\n",
+	std::printf("%s%s%s against %s at level %d: %d games, +%d -%d =%d, %.1f %% of the points, %.2f book moves a game (%.0f s; "
+	            "searching %.0f s against %.0f s)\n",
 	            argv[2], a.book.empty() ? "" : " with ", a.book.c_str(), argv[3], level, r.games(), r.wins, r.losses, r.draws,
-	            100.0 * r.points() / r.games(), static_cast<double>(r.book_moves) / r.games(), seconds_since(t));
+	            100.0 * r.points() / r.games(), static_cast<double>(r.book_moves) / r.games(), seconds_since(t), r.seconds[0], r.seconds[1]);
 	return 0;
 }
 
@@ -370,6 +473,7 @@ int run(int argc, char** argv)
 	if (argc >= 4 && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);
 	if (argc == 4 && std::strcmp(argv[1], "openings") == 0) return openings(argv);
+	if (argc >= 4 && std::strcmp(argv[1], "probcut") == 0) return probcut(argc, argv);
 	return print_usage();
 }
 

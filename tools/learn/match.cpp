@@ -8,6 +8,7 @@
 #include "engine/search/search.h"
 #include "tools/learn/engine_setup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -76,6 +77,8 @@ std::vector<Opening> every_opening(int min_plies, int max_plies)
 struct Engine {
 	Search search;
 	EvalWeightTable* table;
+	ProbcutModel probcut;
+	double seconds;
 	Book book;
 	bool has_book;
 };
@@ -99,10 +102,13 @@ int play_game(Board board, Engine* engine[2], int level, int* book_moves)
 		} else {
 			Search* s = &e->search;
 			eval_weight_table = e->table;
+			probcut_model = e->probcut;
 			search_set_board(s, &board, side == 0 ? BLACK : WHITE);
 			search_set_level(s, level, s->n_empties);
 			s->options.verbosity = 0;
+			const auto t = std::chrono::steady_clock::now();
 			search_go(s);
+			e->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 			board_get_move(&board, s->result->move, &m);
 		}
 		board_play(&board, &m);
@@ -116,6 +122,8 @@ bool engine_open(Engine* e, const MatchPlayer& player)
 {
 	std::uint32_t version[3];
 	e->table = nullptr;
+	e->probcut = player.probcut;
+	e->seconds = 0.0;
 	if (eval_load(player.eval.c_str(), &e->table, version) != EVAL_LOADED) return false;
 	search_init(&e->search);
 	e->book.search = &e->search;
@@ -160,10 +168,11 @@ std::vector<Board> match_openings(int n, int min_plies, int max_plies)
 bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, const std::vector<Board>& starts, MatchResult* result)
 {
 	EvalWeightTable* saved = eval_weight_table;
+	const ProbcutModel saved_probcut = probcut_model;
 	learn_engine_setup(18);
 	Engine engines[2] = {};
 	const bool opened = engine_open(&engines[0], a) && engine_open(&engines[1], b);
-	*result = {0, 0, 0, 0};
+	*result = {0, 0, 0, 0, {0.0, 0.0}};
 	for (const Board& start : opened ? starts : std::vector<Board>()) {
 		for (int first = 0; first < 2; ++first) {
 			// `first` says which engine moves first from the opening.
@@ -177,8 +186,10 @@ bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, const s
 		             100.0 * result->points() / result->games());
 	}
 	std::fputc('\n', stderr);
+	result->seconds[0] = engines[0].seconds, result->seconds[1] = engines[1].seconds;
 	engine_close(&engines[0]);
 	engine_close(&engines[1]);
 	eval_weight_table = saved;
+	probcut_model = saved_probcut;
 	return opened;
 }

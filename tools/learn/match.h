@@ -1,9 +1,10 @@
-// A match between two engines that differ in their weight files or in
-// having an opening book: from the same openings with both colours, at one
+// A match between two engines that differ in their weight files, their
+// probcut error models or in having an opening book: from the same openings with both colours, at one
 // level.
 #pragma once
 
 #include "engine/board/board.h"
+#include "engine/search/midgame.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 struct MatchResult {
 	int wins, draws, losses; // of the first engine
 	int book_moves;          // played from the book, by either engine
+	double seconds[2];       // searching, by each engine
 	double points() const { return wins + 0.5 * draws; }
 	int games() const { return wins + draws + losses; }
 };
@@ -18,6 +20,7 @@ struct MatchResult {
 struct MatchPlayer {
 	std::string eval; // weight file
 	std::string book; // opening book file; none when empty
+	ProbcutModel probcut = PROBCUT_MODEL;
 };
 
 // `n` distinct openings (up to symmetry) of `plies` random moves.
