@@ -123,7 +123,8 @@ std::string probcut_table(const std::string& out)
 
 // Probcut's error model measured on real positions: the same spreads
 // whichever thread searches which position, a fit no worse than the model
-// in use, and constants that a match takes back as printed.
+// in use, and constants that a match (here on the clock) takes back as
+// printed.
 TEST(Learn, ProbcutModelMeasuredAndFitted)
 {
 	const std::string wthor = std::string(VEXO_SHARED_DATA) + "/wthor";
@@ -142,7 +143,7 @@ TEST(Learn, ProbcutModelMeasuredAndFitted)
 	ASSERT_TRUE(std::regex_search(a.out, m, std::regex(R"(in use ([0-9.]+) discs, of the fitted one ([0-9.]+) discs)"))) << a.out;
 	EXPECT_LE(std::stod(m[2]), std::stod(m[1]));
 	ASSERT_TRUE(std::regex_search(a.out, m, std::regex(R"(fitted: .* as --probcut-a: (\S+))"))) << a.out;
-	const ProgramResult match = run_program(LEARN, {"match", weights, weights, "2", "2", "--probcut-a", m[1]});
+	const ProgramResult match = run_program(LEARN, {"match", weights, weights, "60", "2", "--probcut-a", m[1], "--move-time", "20"});
 	ASSERT_EQ(match.status, 0) << match.err;
 	EXPECT_NE(match.out.find(" 4 games,"), std::string::npos) << match.out;
 	EXPECT_NE(match.out.find("searching "), std::string::npos) << match.out;
@@ -154,6 +155,7 @@ TEST(Learn, ProbcutModelMeasuredAndFitted)
 	}
 	EXPECT_EQ(run_program(LEARN, {"probcut", weights, dir + "/missing.bin"}).status, 1);
 	EXPECT_EQ(run_program(LEARN, {"match", weights, weights, "2", "2", "--probcut-a", "1,2,3"}).status, 1);
+	EXPECT_EQ(run_program(LEARN, {"match", weights, weights, "2", "2", "--move-time", "0"}).status, 1);
 }
 
 std::string games_of(const std::string& wtb)

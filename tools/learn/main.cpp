@@ -17,7 +17,7 @@
 //                                                       that search at 24 empties
 //   vexo-learn probcut <eval.dat> <positions.bin> [per empties] [max depth] [exact empties]
 //                                                       probcut's error model measured and fitted
-//   vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--plies <min>-<max>]
+//   vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--move-time <ms>] [--plies <min>-<max>]
 //                                                       a (with a book) against b, both colours
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
@@ -69,7 +69,7 @@ int print_usage()
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
 	                     "       vexo-learn test <eval.dat> <positions.bin> [depth] [--seen <positions.bin>...]\n"
 	                     "       vexo-learn probcut <eval.dat> <positions.bin> [per empties] [max depth] [exact empties]\n"
-	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--plies <min>-<max>] [--shard k/n]\n"
+	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--move-time <ms>] [--plies <min>-<max>] [--shard k/n]\n"
 	                     "       vexo-learn openings <min>-<max> <games.txt>\n");
 	return 2;
 }
@@ -387,14 +387,23 @@ int probcut(int argc, char** argv)
 	return 0;
 }
 
-// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--probcut-a <model>] [--plies <min>-<max>] [--shard k/n]
+// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--probcut-a <model>] [--move-time <ms>] [--plies <min>-<max>] [--shard k/n]
 int match(int argc, char** argv)
 {
 	MatchPlayer a = {argv[2], ""}, b = {argv[3], ""};
 	int level = 4, n = 100, min_plies = 8, max_plies = 8;
+	long long move_time = 0;
 	LabelShard shard;
 	for (int i = 4, k = 0; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--book-a") == 0 && i + 1 < argc) a.book = argv[++i];
+		else if (std::strcmp(argv[i], "--move-time") == 0 && i + 1 < argc) {
+			char* end;
+			move_time = std::strtoll(argv[++i], &end, 10);
+			if (*end != '\0' || move_time < 1 || move_time > 3600000) {
+				std::fprintf(stderr, "vexo-learn: --move-time wants milliseconds, 1 to 3600000\n");
+				return 1;
+			}
+		}
 		else if (std::strcmp(argv[i], "--probcut-a") == 0 && i + 1 < argc) {
 			ProbcutModel& m = a.probcut;
 			char end;
@@ -425,7 +434,7 @@ int match(int argc, char** argv)
 	for (size_t i = static_cast<size_t>(shard.index); i < all.size(); i += static_cast<size_t>(shard.count)) starts.push_back(all[i]);
 	const auto t = std::chrono::steady_clock::now();
 	MatchResult r;
-	if (!engine_match(a, b, level, starts, &r)) {
+	if (!engine_match(a, b, level, move_time, starts, &r)) {
 		std::fprintf(stderr, "vexo-learn: cannot load the weight or book files\n");
 		return 1;
 	}

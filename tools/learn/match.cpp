@@ -85,7 +85,7 @@ struct Engine {
 
 // The final disc difference for the side to move at `start`, the first
 // engine playing that side.
-int play_game(Board board, Engine* engine[2], int level, int* book_moves)
+int play_game(Board board, Engine* engine[2], int level, long long move_time, int* book_moves)
 {
 	int side = 0; // index of the engine to move; 0 moves first
 	while (!board_is_game_over(&board)) {
@@ -105,6 +105,7 @@ int play_game(Board board, Engine* engine[2], int level, int* book_moves)
 			probcut_model = e->probcut;
 			search_set_board(s, &board, side == 0 ? BLACK : WHITE);
 			search_set_level(s, level, s->n_empties);
+			if (move_time > 0) s->options.time = move_time, s->options.time_per_move = true;
 			s->options.verbosity = 0;
 			const auto t = std::chrono::steady_clock::now();
 			search_go(s);
@@ -165,7 +166,8 @@ std::vector<Board> match_openings(int n, int min_plies, int max_plies)
 	return out;
 }
 
-bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, const std::vector<Board>& starts, MatchResult* result)
+bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, long long move_time, const std::vector<Board>& starts,
+                  MatchResult* result)
 {
 	EvalWeightTable* saved = eval_weight_table;
 	const ProbcutModel saved_probcut = probcut_model;
@@ -179,7 +181,7 @@ bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, const s
 			Engine* order[2] = {&engines[first], &engines[!first]};
 			search_wipe_tables(&engines[0].search);
 			search_wipe_tables(&engines[1].search);
-			const int diff = play_game(start, order, level, &result->book_moves) * (first == 0 ? 1 : -1);
+			const int diff = play_game(start, order, level, move_time, &result->book_moves) * (first == 0 ? 1 : -1);
 			diff > 0 ? ++result->wins : diff < 0 ? ++result->losses : ++result->draws;
 		}
 		std::fprintf(stderr, "%d games: %+d -%d =%d (%.1f %%)\r", result->games(), result->wins, result->losses, result->draws,

@@ -34,5 +34,8 @@ std::vector<std::string> match_opening_lines(int min_plies, int max_plies);
 // two are equal, else every one of the range, topped up to `n` with random
 // ones a move longer (2 to 4 moves give only 77 up to symmetry).
 std::vector<Board> match_openings(int n, int min_plies, int max_plies);
-// Two games from each start; false when a file cannot be loaded.
-bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, const std::vector<Board>& starts, MatchResult* result);
+// Two games from each start; false when a file cannot be loaded. With a
+// move time (milliseconds), both search every move for that long at the
+// level instead of to its depth.
+bool engine_match(const MatchPlayer& a, const MatchPlayer& b, int level, long long move_time, const std::vector<Board>& starts,
+                  MatchResult* result);
