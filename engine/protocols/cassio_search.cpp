@@ -206,9 +206,7 @@ bool cassio_remember_position(CassioEngine* engine, const Board* board)
 	cassio_debug("Position list: adding position %llx\n", static_cast<unsigned long long>(board->player));
 	positions.insert(positions.begin(), *board);
 	Search* search = engine->search.get();
-	hash_new_date(&search->hash_table);
-	hash_new_date(&search->pv_table);
-	hash_new_date(&search->shallow_table);
+	search_new_date(search);
 	return true;
 }
 

@@ -294,6 +294,11 @@ int NWS_solve_few(Search* search, int alpha)
 	}
 }
 
+static inline HashTable* table_for(Search* search, int n_empties)
+{
+	return n_empties <= ENDGAME_TABLE_EMPTIES ? &search->endgame_table : &search->hash_table;
+}
+
 int NWS_endgame(Search* search, int alpha)
 {
 	if (search->stop != RUNNING) return alpha;
@@ -302,12 +307,13 @@ int NWS_endgame(Search* search, int alpha)
 	++search->n_nodes;
 	const bool hashed = search->n_empties >= HASH_EMPTIES;
 	const u64 code = hashed ? position_hash(&search->board) : 0;
-	if (hashed) hash_prefetch(&search->hash_table, code);
+	HashTable* table = table_for(search, search->n_empties);
+	if (hashed) hash_prefetch(table, code);
 	int score;
 	if (stability_cutoff(&search->board, search->n_empties, alpha, &score)) return score;
 
 	HashInfo info = HASH_MISS;
-	if (hashed && hash_lookup(&search->hash_table, &search->board, code, &info) && info.selectivity == 5 &&
+	if (hashed && hash_lookup(table, &search->board, code, &info) && info.selectivity == 5 &&
 	    info.depth >= search->n_empties) {
 		if (info.lower > alpha) return info.lower;
 		if (info.upper <= alpha) return info.upper;
@@ -330,7 +336,8 @@ int NWS_endgame(Search* search, int alpha)
 	} else {
 		// Children that look themselves up: their buckets arrive while the
 		// moves are rated.
-		if (search->n_empties > HASH_EMPTIES) search_prefetch_children(search, &list);
+		if (search->n_empties > HASH_EMPTIES)
+			search_prefetch_children(search, table_for(search, search->n_empties - 1), &list);
 		movelist_rate(&list, search, &info, alpha, 0);
 		for (Move* move = movelist_best_next(&list.move[0]); move; move = movelist_best_next(move)) {
 			search_play_endgame(search, move);
@@ -345,7 +352,7 @@ int NWS_endgame(Search* search, int alpha)
 	}
 	if (search->stop != RUNNING) return alpha;
 	if (hashed)
-		hash_record(&search->hash_table, &search->board, code, search->n_empties, 5, search_cost(search->n_nodes - nodes_before),
+		hash_record(table, &search->board, code, search->n_empties, 5, search_cost(search->n_nodes - nodes_before),
 		            store_alpha, store_beta, best, best_move);
 	return best;
 }

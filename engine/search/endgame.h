@@ -9,6 +9,14 @@
 // evaluation's shallow searches and orders about as well.
 inline constexpr int ENDGAME_DEPTH = 12;
 
+// Positions of at most this many empties keep their results in the
+// search's endgame table, of 2^ENDGAME_TABLE_BITS entries (768 KiB): most
+// of the lookups are there, and from a table that stays in the core's
+// cache they cost a fraction of a trip to memory; the main table keeps the
+// costlier results.
+inline constexpr int ENDGAME_TABLE_EMPTIES = 10;
+inline constexpr int ENDGAME_TABLE_BITS = 15;
+
 int NWS_endgame(Search* search, int alpha);
 int NWS_solve_few(Search* search, int alpha);
 int NWS_solve_4(int alpha, unsigned parity, unsigned long long* n_nodes, const Board* board, const int* squares);

@@ -425,7 +425,7 @@ int NWS_midgame(Search* search, int alpha, int depth, SplitPoint* parent_split_p
 	} else {
 		// The enhanced transposition cut-off and then the children look the
 		// children up: their buckets arrive while the moves are rated.
-		search_prefetch_children(search, &list);
+		search_prefetch_children(search, &search->hash_table, &list);
 		if (probcut(search, alpha, depth, &score)) return score;
 		if (list.n_moves > 1) {
 			if (info.move[0] == NOMOVE) hash_lookup(&search->hash_table, &search->board, code, &info);

@@ -1,6 +1,7 @@
 #include "engine/search/search.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/board/get_moves.h"
 #include "engine/board/position_code.h"
@@ -8,6 +9,7 @@
 #include "engine/control/options.h"
 #include "engine/control/report.h"
 #include "engine/control/util.h"
+#include "engine/search/endgame.h"
 #include "engine/search/root.h"
 #include "engine/search/ybwc.h"
 
@@ -142,6 +144,12 @@ void search_set_level(Search* search, int level, int n_empties)
 		             selectivity_table[l.selectivity].percent);
 }
 
+// Every table of a search, for what is done to all of them.
+static std::array<HashTable*, 4> tables_of(Search* search)
+{
+	return {&search->hash_table, &search->pv_table, &search->shallow_table, &search->endgame_table};
+}
+
 void search_resize_tables(Search* search)
 {
 	const int k = options.hash_table_size;
@@ -150,14 +158,18 @@ void search_resize_tables(Search* search)
 	hash_init(&search->hash_table, n);
 	hash_init(&search->shallow_table, n);
 	hash_init(&search->pv_table, n < 17 ? 16 : n / 16);
+	hash_init(&search->endgame_table, std::min(n, u64{1} << ENDGAME_TABLE_BITS));
 	search->hash_size = k;
 }
 
 void search_wipe_tables(Search* search)
 {
-	hash_wipe(&search->hash_table);
-	hash_wipe(&search->pv_table);
-	hash_wipe(&search->shallow_table);
+	for (HashTable* t : tables_of(search)) hash_wipe(t);
+}
+
+void search_new_date(Search* search)
+{
+	for (HashTable* t : tables_of(search)) hash_new_date(t);
 }
 
 void search_init(Search* search)
@@ -171,6 +183,7 @@ void search_init(Search* search)
 	search->hash_table = {};
 	search->pv_table = {};
 	search->shallow_table = {};
+	search->endgame_table = {};
 	search->hash_size = 0;
 	search_resize_tables(search);
 	random_seed(&search->random, static_cast<u64>(real_clock()));
@@ -208,9 +221,7 @@ void search_release(Search* search)
 		delete search->tasks;
 		search->tasks = nullptr;
 	}
-	hash_release(&search->hash_table);
-	hash_release(&search->pv_table);
-	hash_release(&search->shallow_table);
+	for (HashTable* t : tables_of(search)) hash_release(t);
 	delete search->result;
 	search->result = nullptr;
 	search_log_close();
@@ -228,11 +239,7 @@ void search_start_run(Search* search)
 	search->n_nodes = search->child_nodes = 0;
 	search->time.spent = -search_clock(search);
 	search_time_init(search, 0);
-	if (!search->options.keep_date) {
-		hash_new_date(&search->hash_table);
-		hash_new_date(&search->pv_table);
-		hash_new_date(&search->shallow_table);
-	}
+	if (!search->options.keep_date) search_new_date(search);
 	search->height = 0;
 	search->node_type[0] = PV_NODE;
 	search->probcut_level = 0;
@@ -481,12 +488,12 @@ void search_pass(Search* search)
 	search->node_type[search->height + 1] = CHILD_TYPE[search->node_type[search->height]];
 }
 
-void search_prefetch_children(const Search* search, const MoveList* list)
+void search_prefetch_children(const Search* search, const HashTable* table, const MoveList* list)
 {
 	const Board& b = search->board;
 	for (const Move* m = list->move[0].next; m; m = m->next) {
 		const Board child = {b.opponent ^ m->flipped, b.player ^ (m->flipped | x_to_bit[m->x])};
-		hash_prefetch(&search->hash_table, position_hash(&child));
+		hash_prefetch(table, position_hash(&child));
 	}
 }
 

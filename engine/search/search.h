@@ -120,6 +120,9 @@ struct Search {
 	HashTable hash_table;
 	HashTable pv_table;
 	HashTable shallow_table;
+	// The exact endgame's results near the end (see endgame.h): a table
+	// small enough to stay in a core's cache.
+	HashTable endgame_table;
 	int hash_size;
 
 	// parallel search
@@ -161,6 +164,8 @@ void search_resize_tables(Search* search);
 // Rebuilds the helper pool for n search threads in all.
 void search_set_task_number(Search* search, int n);
 void search_wipe_tables(Search* search);
+// A new date in every table: what earlier searches stored goes first.
+void search_new_date(Search* search);
 void search_prepare(Search* search);
 void search_set_board(Search* search, const Board* board, int player);
 void search_set_level(Search* search, int level, int n_empties);
@@ -192,7 +197,7 @@ void search_pass(Search* search);
 // Asks for the table buckets of the positions after each move of the list:
 // children that look themselves up find them arrived, instead of each
 // lookup waiting for memory in turn.
-void search_prefetch_children(const Search* search, const MoveList* list);
+void search_prefetch_children(const Search* search, const HashTable* table, const MoveList* list);
 void search_pass_endgame(Search* search);
 
 // Final score with empties going to the winner.

@@ -192,6 +192,7 @@ static void search_clone(Search* helper, Search* search)
 	helper->hash_table = search->hash_table;
 	helper->pv_table = search->pv_table;
 	helper->shallow_table = search->shallow_table;
+	helper->endgame_table = search->endgame_table;
 	helper->hash_size = search->hash_size;
 	helper->tasks = search->tasks;
 	helper->observer = search->observer;
