@@ -3,6 +3,7 @@
 #include "engine/board/position_code.h"
 #include "engine/control/options.h"
 #include "engine/control/report.h"
+#include "engine/search/endgame.h"
 #include "engine/search/midgame.h"
 #include "engine/search/root.h"
 
@@ -44,10 +45,15 @@ static void task_init(Task* task, TaskStack* container)
 	if (memory == nullptr) report_fatal("ybwc", "task_search_create", __LINE__, "task_init: cannot allocate the search position.\n");
 	task->search = new (memory) Search{};
 	task->search->stop = STOP_DONE;
+	// Each helper keeps its own endgame table in its own core's cache: one
+	// shared by the threads would pass its lines back and forth between
+	// the cores. Its results are exact, valid in any later search.
+	hash_init(&task->search->endgame_table, u64{1} << ENDGAME_TABLE_BITS);
 }
 
 static void task_free(Task* task)
 {
+	hash_release(&task->search->endgame_table);
 	task->search->~Search();
 	std::free(task->search);
 	task->search = nullptr;
@@ -192,7 +198,6 @@ static void search_clone(Search* helper, Search* search)
 	helper->hash_table = search->hash_table;
 	helper->pv_table = search->pv_table;
 	helper->shallow_table = search->shallow_table;
-	helper->endgame_table = search->endgame_table;
 	helper->hash_size = search->hash_size;
 	helper->tasks = search->tasks;
 	helper->observer = search->observer;
