@@ -198,6 +198,11 @@ static void search_clone(Search* helper, Search* search)
 	helper->hash_table = search->hash_table;
 	helper->pv_table = search->pv_table;
 	helper->shallow_table = search->shallow_table;
+	// The helper's own endgame table follows the master's: wiped when that
+	// one was (its date went back), dated as it is, so that replacement
+	// still gives way to the current search's results.
+	if (search->endgame_table.date < helper->endgame_table.date) hash_wipe(&helper->endgame_table);
+	helper->endgame_table.date = search->endgame_table.date;
 	helper->hash_size = search->hash_size;
 	helper->tasks = search->tasks;
 	helper->observer = search->observer;

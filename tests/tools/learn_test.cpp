@@ -148,7 +148,7 @@ TEST(Learn, ProbcutModelMeasuredAndFitted)
 	EXPECT_NE(match.out.find(" 4 games,"), std::string::npos) << match.out;
 	EXPECT_NE(match.out.find("searching "), std::string::npos) << match.out;
 
-	for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"0"}, {"5", "3"}, {"5", "8", "x"}}) {
+	for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"0"}, {"5x"}, {"5", "3"}, {"5", "8x"}, {"5", "8", "x"}}) {
 		std::vector<std::string> command = {"probcut", weights, dir + "/p.bin"};
 		command.insert(command.end(), args.begin(), args.end());
 		EXPECT_EQ(run_program(LEARN, command).status, 1) << args[0];

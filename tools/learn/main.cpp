@@ -37,8 +37,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -306,36 +308,34 @@ void print_probcut_model(const char* name, const ProbcutModel& m)
 	            m.verify, m.square, m.linear, m.constant);
 }
 
-// The cells pooled over bands of ten empties, with the models' sigmas at
+// The cells pooled by bands of ten empties, the exact ones apart and the
+// verify searches apart from the evaluation, with the models' sigmas at
 // the band's mean: the whole table has a line per empties and depth.
 void print_probcut_bands(const std::vector<ProbcutCell>& cells, const ProbcutModel& old_model, const ProbcutModel& new_model)
 {
+	struct Pool {
+		long long n = 0;
+		double sum = 0.0, squares = 0.0, empties = 0.0;
+		int verify = 0;
+	};
+	// band, exact, depth (0 when exact), verified by the evaluation
+	std::map<std::tuple<int, bool, int, bool>, Pool> pools;
+	for (const ProbcutCell& c : cells) {
+		const bool exact = c.depth == c.empties;
+		Pool& p = pools[{c.empties / 10 * 10, exact, exact ? 0 : c.depth, c.verify == 0}];
+		p.n += c.n, p.sum += c.n * c.mean, p.squares += c.n * (c.sigma * c.sigma + c.mean * c.mean);
+		p.empties += static_cast<double>(c.n) * c.empties;
+		p.verify = c.verify;
+	}
 	std::printf("empties  depth verify  pairs   mean  sigma  old model  new model\n");
-	for (int band = 10; band <= 60; band += 10) {
-		for (const bool exact : {false, true}) {
-			for (int depth = 4; depth <= 60; ++depth) {
-				for (const bool static_verify : {false, true}) {
-					long long n = 0;
-					double sum = 0.0, squares = 0.0, empties = 0.0;
-					int verify = 0;
-					for (const ProbcutCell& c : cells) {
-						if (c.empties < band || c.empties >= band + 10 || (c.depth == c.empties) != exact) continue;
-						if ((exact ? 0 : c.depth) != (exact ? 0 : depth) || (c.verify == 0) != static_verify) continue;
-						if (exact && depth != 4) continue;
-						n += c.n, sum += c.n * c.mean, squares += c.n * (c.sigma * c.sigma + c.mean * c.mean);
-						empties += static_cast<double>(c.n) * c.empties;
-						verify = c.verify;
-					}
-					if (n == 0) continue;
-					const double mean = sum / n, e = empties / n;
-					const int E = static_cast<int>(std::lround(e));
-					const int D = exact ? E : depth, V = static_verify ? 0 : exact ? probcut_verify_depth(E, options.probcut_d) : verify;
-					std::printf("%2d-%2d    %5s %6d %6lld %6.2f %6.2f %10.2f %10.2f\n", band, band + 9, exact ? "exact" : std::to_string(depth).c_str(), V,
-					            n, mean, std::sqrt(std::max(0.0, squares / n - mean * mean)), probcut_model_sigma(old_model, E, D, V),
-					            probcut_model_sigma(new_model, E, D, V));
-				}
-			}
-		}
+	for (const auto& [key, p] : pools) {
+		const auto [band, exact, depth, by_eval] = key;
+		const double mean = p.sum / p.n;
+		const int E = static_cast<int>(std::lround(p.empties / p.n));
+		const int D = exact ? E : depth, V = by_eval ? 0 : exact ? probcut_verify_depth(E, options.probcut_d) : p.verify;
+		std::printf("%2d-%2d    %5s %6d %6lld %6.2f %6.2f %10.2f %10.2f\n", band, band + 9, exact ? "exact" : std::to_string(depth).c_str(), V,
+		            p.n, mean, std::sqrt(std::max(0.0, p.squares / p.n - mean * mean)), probcut_model_sigma(old_model, E, D, V),
+		            probcut_model_sigma(new_model, E, D, V));
 	}
 }
 
@@ -343,10 +343,11 @@ void print_probcut_bands(const std::vector<ProbcutCell>& cells, const ProbcutMod
 int probcut(int argc, char** argv)
 {
 	if (argc > 7) return print_usage();
-	const int per = argc > 4 ? std::atoi(argv[4]) : 30;
-	const int max_depth = argc > 5 ? std::atoi(argv[5]) : 12;
+	char* end = nullptr;
+	const long per = argc > 4 ? std::strtol(argv[4], &end, 10) : 30;
+	const int max_depth = argc > 5 ? parse_empties(argv[5]) : 12; // depths run 0 to 60 as counts of empties do
 	const int exact = argc > 6 ? parse_empties(argv[6]) : 18;
-	if (per < 1 || per > 100000 || max_depth < 4 || max_depth > 30 || exact < 0) {
+	if ((end && (end == argv[4] || *end != '\0')) || per < 1 || per > 100000 || max_depth < 4 || max_depth > 30 || exact < 0) {
 		std::fprintf(stderr, "vexo-learn: probcut wants 1 to 100000 positions per empties, a depth of 4 to 30 and empties of 0 to 60\n");
 		return 1;
 	}
