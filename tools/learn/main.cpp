@@ -17,7 +17,7 @@
 //                                                       that search at 24 empties
 //   vexo-learn probcut <eval.dat> <positions.bin> [per empties] [max depth] [exact empties]
 //                                                       probcut's error model measured and fitted
-//   vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--move-time <ms>] [--plies <min>-<max>]
+//   vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--opening-a <level>,<empties>] [--move-time <ms>] [--plies <min>-<max>]
 //                                                       a (with a book) against b, both colours
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
@@ -71,7 +71,7 @@ int print_usage()
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
 	                     "       vexo-learn test <eval.dat> <positions.bin> [depth] [--seen <positions.bin>...]\n"
 	                     "       vexo-learn probcut <eval.dat> <positions.bin> [per empties] [max depth] [exact empties]\n"
-	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--move-time <ms>] [--plies <min>-<max>] [--shard k/n]\n"
+	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--opening-a <level>,<empties>] [--move-time <ms>] [--plies <min>-<max>] [--shard k/n]\n"
 	                     "       vexo-learn openings <min>-<max> <games.txt>\n");
 	return 2;
 }
@@ -388,7 +388,7 @@ int probcut(int argc, char** argv)
 	return 0;
 }
 
-// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--probcut-a <model>] [--move-time <ms>] [--plies <min>-<max>] [--shard k/n]
+// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--probcut-a <model>] [--opening-a <level>,<empties>] [--move-time <ms>] [--plies <min>-<max>] [--shard k/n]
 int match(int argc, char** argv)
 {
 	MatchPlayer a = {argv[2], ""}, b = {argv[3], ""};
@@ -411,6 +411,14 @@ int match(int argc, char** argv)
 			if (std::sscanf(argv[++i], "%lf,%lf,%lf,%lf,%lf,%lf%c", &m.empties, &m.depth, &m.verify, &m.square, &m.linear, &m.constant,
 			                &end) != 6) {
 				std::fprintf(stderr, "vexo-learn: --probcut-a wants six numbers separated by commas, as vexo-learn probcut prints them\n");
+				return 1;
+			}
+		}
+		else if (std::strcmp(argv[i], "--opening-a") == 0 && i + 1 < argc) {
+			char end;
+			if (std::sscanf(argv[++i], "%d,%d%c", &a.opening_level, &a.opening_empties, &end) != 2 || a.opening_level < 1 ||
+			    a.opening_level > 60 || a.opening_empties < 0 || a.opening_empties > 60) {
+				std::fprintf(stderr, "vexo-learn: --opening-a wants <level>,<empties>, as 24,44\n");
 				return 1;
 			}
 		}

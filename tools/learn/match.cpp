@@ -78,6 +78,7 @@ struct Engine {
 	Search search;
 	EvalWeightTable* table;
 	ProbcutModel probcut;
+	int opening_level, opening_empties;
 	double seconds;
 	Book book;
 	bool has_book;
@@ -104,7 +105,7 @@ int play_game(Board board, Engine* engine[2], int level, long long move_time, in
 			eval_weight_table = e->table;
 			probcut_model = e->probcut;
 			search_set_board(s, &board, side == 0 ? BLACK : WHITE);
-			search_set_level(s, level, s->n_empties);
+			search_set_level(s, s->n_empties > e->opening_empties ? e->opening_level : level, s->n_empties);
 			if (move_time > 0) s->options.time = move_time, s->options.time_per_move = true;
 			s->options.verbosity = 0;
 			const auto t = std::chrono::steady_clock::now();
@@ -124,6 +125,7 @@ bool engine_open(Engine* e, const MatchPlayer& player)
 	std::uint32_t version[3];
 	e->table = nullptr;
 	e->probcut = player.probcut;
+	e->opening_level = player.opening_level, e->opening_empties = player.opening_empties;
 	e->seconds = 0.0;
 	if (eval_load(player.eval.c_str(), &e->table, version) != EVAL_LOADED) return false;
 	search_init(&e->search);

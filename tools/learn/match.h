@@ -21,6 +21,10 @@ struct MatchPlayer {
 	std::string eval; // weight file
 	std::string book; // opening book file; none when empty
 	ProbcutModel probcut = PROBCUT_MODEL;
+	// Above `opening_empties` empty squares the engine searches at
+	// `opening_level` instead of the match's level: what an opening book of
+	// leaves searched at that level could gain, were it to hold every game.
+	int opening_level = 0, opening_empties = 60;
 };
 
 // `n` distinct openings (up to symmetry) of `plies` random moves.
