@@ -1,6 +1,6 @@
 // A match between two engines that differ in their weight files, their
-// probcut error models or in having an opening book: from the same openings with both colours, at one
-// level.
+// probcut error models, in having an opening book or in searching the
+// opening deeper: from the same openings with both colours, at one level.
 #pragma once
 
 #include "engine/board/board.h"
