@@ -204,8 +204,9 @@ TEST(Learn, SelfPlayGames)
 	EXPECT_EQ(run_program(LEARN, {"selfplay", weights, dir + "/none.wtb", "0"}).status, 2);
 }
 
-// A deeper search for the opening moves only: the same level changes
-// nothing (each start played with both colours), a deeper one wins.
+// A deeper search for the opening moves only: the same level, or a deeper
+// one that never applies (no board has more than 60 empties), changes
+// nothing (each start played with both colours); a deeper one wins.
 TEST(Learn, MatchWithADeeperOpening)
 {
 	const std::string weights = VEXO_DATA_DIR "/eval.dat";
@@ -216,6 +217,7 @@ TEST(Learn, MatchWithADeeperOpening)
 		return std::regex_search(r.out, m, std::regex(R"(20 games, \+(\d+) -(\d+) =(\d+))")) ? std::stoi(m[1]) - std::stoi(m[2]) : -99;
 	};
 	EXPECT_EQ(match("1,30"), 0);
+	EXPECT_EQ(match("6,60"), 0);
 	EXPECT_GT(match("6,30"), 4);
 	for (const char* bad : {"6", "6,61", "0,30", "6,30x"})
 		EXPECT_EQ(run_program(LEARN, {"match", weights, weights, "1", "2", "--opening-a", bad}).status, 1) << bad;
