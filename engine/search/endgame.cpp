@@ -334,10 +334,11 @@ int NWS_endgame(Search* search, int alpha)
 			store_alpha = -SCORE_INF, store_beta = SCORE_INF;
 		}
 	} else {
-		// Children that look themselves up: their buckets arrive while the
-		// moves are rated.
-		if (search->n_empties > HASH_EMPTIES)
-			search_prefetch_children(search, table_for(search, search->n_empties - 1), &list);
+		// Children that look themselves up in the main table: their buckets
+		// arrive while the moves are rated. The endgame table stays in the
+		// cache, where a prefetch would only cost the children's codes.
+		if (search->n_empties > ENDGAME_TABLE_EMPTIES + 1)
+			search_prefetch_children(search, &search->hash_table, &list);
 		movelist_rate(&list, search, &info, alpha, 0);
 		for (Move* move = movelist_best_next(&list.move[0]); move; move = movelist_best_next(move)) {
 			search_play_endgame(search, move);
