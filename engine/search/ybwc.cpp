@@ -45,15 +45,11 @@ static void task_init(Task* task, TaskStack* container)
 	if (memory == nullptr) report_fatal("ybwc", "task_search_create", __LINE__, "task_init: cannot allocate the search position.\n");
 	task->search = new (memory) Search{};
 	task->search->stop = STOP_DONE;
-	// Each helper keeps its own endgame table in its own core's cache: one
-	// shared by the threads would pass its lines back and forth between
-	// the cores. Its results are exact, valid in any later search.
-	hash_init(&task->search->endgame_table, u64{1} << ENDGAME_TABLE_BITS);
 }
 
 static void task_free(Task* task)
 {
-	hash_release(&task->search->endgame_table);
+	if (!task->is_helping) hash_release(&task->search->endgame_table);
 	task->search->~Search();
 	std::free(task->search);
 	task->search = nullptr;
@@ -71,13 +67,18 @@ void task_stack_init(TaskStack* stack, int n)
 {
 	stack->n = n;
 	stack->n_idle = 0;
-	stack->task = n ? new (std::nothrow) Task[n] : nullptr;
-	stack->stack = n ? new (std::nothrow) Task*[n] : nullptr;
-	if (n && (stack->task == nullptr || stack->stack == nullptr))
+	stack->task = n > 0 ? new (std::nothrow) Task[n] : nullptr;
+	stack->stack = n > 0 ? new (std::nothrow) Task*[n] : nullptr;
+	if (n > 0 && (stack->task == nullptr || stack->stack == nullptr))
 		FATAL_ERROR("ybwc", "Cannot allocate an array of %d tasks\n", n);
 	for (int i = 1; i < n; ++i) {
 		Task* t = stack->task + i;
 		task_init(t, stack);
+		// Each helper keeps its own endgame table in its own core's cache:
+		// one shared by the threads would pass its lines back and forth
+		// between the cores. Its results are exact, valid in any later
+		// search.
+		hash_init(&t->search->endgame_table, u64{1} << ENDGAME_TABLE_BITS);
 		t->thread = std::thread(task_loop, t);
 		if (options.cpu) thread_bind(&t->thread, i);
 		stack->stack[stack->n_idle++] = t;
@@ -251,6 +252,10 @@ static bool master_helper(SplitPoint* sp, Move* move)
 	Task* task = &a->task;
 	task_init(task, search->tasks);
 	task->is_helping = true;
+	// The owner's thread runs the job: it keeps using its own endgame
+	// table, already in its core's cache, rather than a new one to allocate
+	// and clear for every job.
+	task->search->endgame_table = a->search->endgame_table;
 	task->node = sp;
 	task->move = move;
 	search_clone(task->search, search);
