@@ -256,6 +256,9 @@ static bool master_helper(SplitPoint* sp, Move* move)
 	// table, already in its core's cache, rather than a new one to allocate
 	// and clear for every job.
 	task->search->endgame_table = a->search->endgame_table;
+	// The job writes through a copy of the handle, whose mark the owner's
+	// never sees: marked here, the owner's next wipe is not skipped.
+	hash_mark_written(&a->search->endgame_table);
 	task->node = sp;
 	task->move = move;
 	search_clone(task->search, search);
