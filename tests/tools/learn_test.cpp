@@ -5,6 +5,7 @@
 #include "tests/test_support.h"
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -221,6 +222,29 @@ TEST(Learn, MatchWithADeeperOpening)
 	EXPECT_GT(match("6,30"), 4);
 	for (const char* bad : {"6", "6,61", "0,30", "6,30x"})
 		EXPECT_EQ(run_program(LEARN, {"match", weights, weights, "1", "2", "--opening-a", bad}).status, 1) << bad;
+}
+
+// Balanced starts are written as lines of moves that the match plays from,
+// each with both colours; a line that is not a legal game is refused by
+// file and line.
+TEST(Learn, BalancedOpeningsAsMatchStarts)
+{
+	const std::string weights = VEXO_DATA_DIR "/eval.dat";
+	const std::string dir = make_temp_directory();
+	const std::string file = dir + "/openings.txt";
+	const ProgramResult made = run_program(LEARN, {"balanced", weights, "5", "6", "4", "2", file});
+	ASSERT_EQ(made.status, 0) << made.err;
+	EXPECT_NE(made.out.find("5 openings of 6 moves within 2 discs at depth 4"), std::string::npos) << made.out;
+	const std::string lines = read_file(file);
+	EXPECT_TRUE(std::regex_match(lines, std::regex(R"((([A-H][1-8]){6}\n){5})"))) << lines;
+	const ProgramResult match = run_program(LEARN, {"match", weights, weights, "1", "--starts", file});
+	EXPECT_NE(match.out.find(" 10 games,"), std::string::npos) << match.out << match.err;
+
+	std::ofstream(file) << "f5 d6 c3 \nf5d6e3\n";
+	const ProgramResult bad = run_program(LEARN, {"match", weights, weights, "1", "--starts", file});
+	EXPECT_EQ(bad.status, 1);
+	EXPECT_EQ(bad.err, "vexo-learn: " + file + ":2: not a line of legal moves\n");
+	EXPECT_EQ(run_program(LEARN, {"balanced", weights, "5", "6", "31", "2", file}).status, 1);
 }
 
 TEST(Learn, UsageAndMissingFiles)

@@ -17,8 +17,11 @@
 //                                                       that search at 24 empties
 //   vexo-learn probcut <eval.dat> <positions.bin> [per empties] [max depth] [exact empties]
 //                                                       probcut's error model measured and fitted
-//   vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--opening-a <level>,<empties>] [--move-time <ms>] [--plies <min>-<max>]
+//   vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--opening-a <level>,<empties>] [--move-time <ms>] [--plies <min>-<max>] [--starts <openings.txt>]
 //                                                       a (with a book) against b, both colours
+//   vexo-learn balanced <eval.dat> <n> <plies> <depth> <discs> <openings.txt>
+//                                                       random openings whose score at that
+//                                                       depth is within that many discs
 #include "engine/board/position_code.h"
 #include "engine/board/stability.h"
 #include "engine/control/options.h"
@@ -71,7 +74,8 @@ int print_usage()
 	                     "       vexo-learn fit <eval.dat> <epochs> <positions.bin>...\n"
 	                     "       vexo-learn test <eval.dat> <positions.bin> [depth] [--seen <positions.bin>...]\n"
 	                     "       vexo-learn probcut <eval.dat> <positions.bin> [per empties] [max depth] [exact empties]\n"
-	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--opening-a <level>,<empties>] [--move-time <ms>] [--plies <min>-<max>] [--shard k/n]\n"
+	                     "       vexo-learn match <a.dat> <b.dat> [level] [openings] [--book-a <book.dat>] [--probcut-a <model>] [--opening-a <level>,<empties>] [--move-time <ms>] [--plies <min>-<max>] [--starts <openings.txt>] [--shard k/n]\n"
+	                     "       vexo-learn balanced <eval.dat> <n> <plies> <depth> <discs> <openings.txt>\n"
 	                     "       vexo-learn openings <min>-<max> <games.txt>\n");
 	return 2;
 }
@@ -388,15 +392,17 @@ int probcut(int argc, char** argv)
 	return 0;
 }
 
-// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--probcut-a <model>] [--opening-a <level>,<empties>] [--move-time <ms>] [--plies <min>-<max>] [--shard k/n]
+// match <a.dat> <b.dat> [level] [openings] [--book-a <file>] [--probcut-a <model>] [--opening-a <level>,<empties>] [--move-time <ms>] [--plies <min>-<max>] [--starts <file>] [--shard k/n]
 int match(int argc, char** argv)
 {
 	MatchPlayer a = {argv[2], ""}, b = {argv[3], ""};
 	int level = 4, n = 100, min_plies = 8, max_plies = 8;
 	long long move_time = 0;
 	LabelShard shard;
+	const char* starts_file = nullptr;
 	for (int i = 4, k = 0; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--book-a") == 0 && i + 1 < argc) a.book = argv[++i];
+		else if (std::strcmp(argv[i], "--starts") == 0 && i + 1 < argc) starts_file = argv[++i];
 		else if (std::strcmp(argv[i], "--move-time") == 0 && i + 1 < argc) {
 			char* end;
 			move_time = std::strtoll(argv[++i], &end, 10);
@@ -438,8 +444,9 @@ int match(int argc, char** argv)
 		} else (k++ == 0 ? level : n) = std::atoi(argv[i]);
 	}
 	// A shard plays every n-th start: the shards' sums are the whole match.
-	std::vector<Board> starts;
-	const std::vector<Board> all = match_openings(n, min_plies, max_plies);
+	std::vector<Board> starts, all;
+	if (starts_file == nullptr) all = match_openings(n, min_plies, max_plies);
+	else if (!match_read_starts(starts_file, &all)) return 1;
 	for (size_t i = static_cast<size_t>(shard.index); i < all.size(); i += static_cast<size_t>(shard.count)) starts.push_back(all[i]);
 	const auto t = std::chrono::steady_clock::now();
 	MatchResult r;
@@ -451,6 +458,36 @@ int match(int argc, char** argv)
 	            "searching %.0f s against %.0f s)\n",
 	            argv[2], a.book.empty() ? "" : " with ", a.book.c_str(), argv[3], level, r.games(), r.wins, r.losses, r.draws,
 	            100.0 * r.points() / r.games(), static_cast<double>(r.book_moves) / r.games(), seconds_since(t), r.seconds[0], r.seconds[1]);
+	return 0;
+}
+
+// balanced <eval.dat> <n> <plies> <depth> <discs> <openings.txt>
+int balanced(char** argv)
+{
+	char end;
+	int n, plies, depth, discs;
+	if (std::sscanf(argv[3], "%d%c", &n, &end) != 1 || std::sscanf(argv[4], "%d%c", &plies, &end) != 1 ||
+	    std::sscanf(argv[5], "%d%c", &depth, &end) != 1 || std::sscanf(argv[6], "%d%c", &discs, &end) != 1 || n < 1 || n > 100000 ||
+	    plies < 0 || plies > 20 || depth < 0 || depth > 30 || discs < 0 || discs > 64) {
+		std::fprintf(stderr, "vexo-learn: balanced wants 1 to 100000 openings of 0 to 20 moves, a depth of 0 to 30 and 0 to 64 discs\n");
+		return 1;
+	}
+	eval_open(argv[2]);
+	const auto t = std::chrono::steady_clock::now();
+	learn_engine_setup(18);
+	const std::vector<std::string> lines = match_balanced_lines(n, plies, depth, discs);
+	eval_close();
+	FILE* f = std::fopen(argv[7], "w");
+	if (f == nullptr) {
+		std::fprintf(stderr, "vexo-learn: cannot write %s\n", argv[7]);
+		return 1;
+	}
+	for (const std::string& line : lines) std::fprintf(f, "%s\n", line.c_str());
+	if (std::fclose(f) != 0) {
+		std::fprintf(stderr, "vexo-learn: cannot write %s\n", argv[7]);
+		return 1;
+	}
+	std::printf("%zu openings of %d moves within %d discs at depth %d (%.0f s)\n", lines.size(), plies, discs, depth, seconds_since(t));
 	return 0;
 }
 
@@ -491,6 +528,7 @@ int run(int argc, char** argv)
 	if (argc >= 4 && std::strcmp(argv[1], "test") == 0) return test(argc, argv);
 	if (argc >= 4 && std::strcmp(argv[1], "match") == 0) return match(argc, argv);
 	if (argc == 4 && std::strcmp(argv[1], "openings") == 0) return openings(argv);
+	if (argc == 8 && std::strcmp(argv[1], "balanced") == 0) return balanced(argv);
 	if (argc >= 4 && std::strcmp(argv[1], "probcut") == 0) return probcut(argc, argv);
 	return print_usage();
 }

@@ -8,33 +8,106 @@
 #include "engine/search/search.h"
 #include "tools/learn/engine_setup.h"
 
+#include <cctype>
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
 
-std::vector<Board> match_random_openings(int n, int plies)
+namespace {
+
+// `plies` random moves from the start; false where a side had to pass,
+// as an opening never does.
+bool random_opening(Random* r, int plies, Board* b, std::string* line)
+{
+	board_init(b);
+	line->clear();
+	for (int i = 0; i < plies; ++i) {
+		const u64 moves = get_moves(b->player, b->opponent);
+		if (moves == 0) return false;
+		Move m;
+		board_get_move(b, random_square(r, moves), &m);
+		board_play(b, &m);
+		char text[4];
+		*line += move_to_string(m.x, BLACK, text);
+	}
+	return true;
+}
+
+// Random openings, distinct up to symmetry, that `keep` accepts.
+template <typename Keep>
+void distinct_random_openings(int n, int plies, Keep keep)
 {
 	Random r;
 	random_seed(&r, 2026);
-	std::vector<Board> out;
 	std::set<std::pair<u64, u64>> seen;
-	while (static_cast<int>(out.size()) < n) {
+	Board b, u;
+	std::string line;
+	for (int found = 0; found < n;) {
+		if (!random_opening(&r, plies, &b, &line)) continue;
+		board_unique(&b, &u);
+		if (seen.insert({u.player, u.opponent}).second && keep(b, line)) ++found;
+	}
+}
+
+} // namespace
+
+std::vector<Board> match_random_openings(int n, int plies)
+{
+	std::vector<Board> out;
+	distinct_random_openings(n, plies, [&](const Board& b, const std::string&) {
+		out.push_back(b);
+		return true;
+	});
+	return out;
+}
+
+std::vector<std::string> match_balanced_lines(int n, int plies, int depth, int discs)
+{
+	std::vector<std::string> out;
+	Search search;
+	search_init(&search);
+	distinct_random_openings(n, plies, [&](const Board& b, const std::string& line) {
+		if (std::abs(learn_depth_score(&search, b, depth)) > discs) return false;
+		out.push_back(line);
+		std::fprintf(stderr, "\rbalanced: %zu of %d openings", out.size(), n);
+		return true;
+	});
+	std::fputc('\n', stderr);
+	search_release(&search);
+	return out;
+}
+
+bool match_read_starts(const char* path, std::vector<Board>* starts)
+{
+	std::ifstream f(path);
+	if (!f) {
+		std::fprintf(stderr, "vexo-learn: cannot read %s\n", path);
+		return false;
+	}
+	std::string line;
+	for (int n = 1; std::getline(f, line); ++n) {
+		while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
 		Board b;
 		board_init(&b);
-		for (int i = 0; i < plies; ++i) {
-			const u64 moves = get_moves(b.player, b.opponent);
+		const char* s = line.c_str();
+		while (*s != '\0') {
 			Move m;
-			board_get_move(&b, random_square(&r, moves), &m);
+			const char* next = parse_move(s, &b, &m);
+			if (next == s || m.x == PASS) {
+				std::fprintf(stderr, "vexo-learn: %s:%d: not a line of legal moves\n", path, n);
+				return false;
+			}
 			board_play(&b, &m);
+			s = next;
 		}
-		Board u;
-		board_unique(&b, &u);
-		if (seen.insert({u.player, u.opponent}).second) out.push_back(b);
+		starts->push_back(b);
 	}
-	return out;
+	if (starts->empty()) std::fprintf(stderr, "vexo-learn: %s holds no opening\n", path);
+	return !starts->empty();
 }
 
 namespace {

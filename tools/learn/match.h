@@ -38,6 +38,14 @@ std::vector<std::string> match_opening_lines(int min_plies, int max_plies);
 // two are equal, else every one of the range, topped up to `n` with random
 // ones a move longer (2 to 4 moves give only 77 up to symmetry).
 std::vector<Board> match_openings(int n, int min_plies, int max_plies);
+// `n` distinct openings (up to symmetry) of `plies` random moves whose
+// score, searched to `depth` with the weights in use, is within `discs` of
+// a draw: starts neither side begins lost, as lines of moves ("f5d6c3").
+std::vector<std::string> match_balanced_lines(int n, int plies, int depth, int discs);
+// The positions after each line of moves of a file; false, with a message
+// naming the file and line, when it cannot be read, holds no line or a line
+// is not a sequence of legal moves from the start.
+bool match_read_starts(const char* path, std::vector<Board>* starts);
 // Two games from each start; false when a file cannot be loaded. With a
 // move time (milliseconds), both search every move for that long at the
 // level instead of to its depth.

@@ -24,17 +24,6 @@ struct DepthScores {
 	std::array<bool, 61> known;
 };
 
-int depth_score(Search* search, const Board& board, int depth)
-{
-	search_wipe_tables(search);
-	search_set_board(search, &board, BLACK);
-	search->options.depth = depth;
-	search->options.selectivity = 5;
-	search->options.verbosity = 0;
-	search_go(search);
-	return search->result->score;
-}
-
 DepthScores scores_of(Search* search, const Board& board, int max_depth, int exact_empties)
 {
 	DepthScores s{};
@@ -42,8 +31,8 @@ DepthScores scores_of(Search* search, const Board& board, int max_depth, int exa
 	Eval eval;
 	eval_build(&eval, &board);
 	s.score[0] = eval_score(&eval, s.empties), s.known[0] = true;
-	for (int d = 1; d <= max_depth && d < s.empties; ++d) s.score[d] = depth_score(search, board, d), s.known[d] = true;
-	if (s.empties <= exact_empties) s.score[s.empties] = depth_score(search, board, s.empties), s.known[s.empties] = true;
+	for (int d = 1; d <= max_depth && d < s.empties; ++d) s.score[d] = learn_depth_score(search, board, d), s.known[d] = true;
+	if (s.empties <= exact_empties) s.score[s.empties] = learn_depth_score(search, board, s.empties), s.known[s.empties] = true;
 	return s;
 }
 
