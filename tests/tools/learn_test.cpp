@@ -245,6 +245,9 @@ TEST(Learn, BalancedOpeningsAsMatchStarts)
 	EXPECT_EQ(bad.status, 1);
 	EXPECT_EQ(bad.err, "vexo-learn: " + file + ":2: not a line of legal moves\n");
 	EXPECT_EQ(run_program(LEARN, {"balanced", weights, "5", "6", "31", "2", file}).status, 1);
+	// The start alone is the only opening of no move: one line, and no hang.
+	const ProgramResult none = run_program(LEARN, {"balanced", weights, "3", "0", "2", "64", file});
+	EXPECT_NE(none.out.find("1 openings of 0 moves"), std::string::npos) << none.out << none.err;
 }
 
 TEST(Learn, UsageAndMissingFiles)

@@ -10,9 +10,9 @@
 
 #include <cctype>
 #include <chrono>
-#include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -37,19 +37,24 @@ bool random_opening(Random* r, int plies, Board* b, std::string* line)
 	return true;
 }
 
-// Random openings, distinct up to symmetry, that `keep` accepts.
+// Random openings, distinct up to symmetry, that `keep` accepts; fewer
+// than `n` when that many draws in a row bring nothing new (so few moves
+// have fewer distinct openings than asked for).
 template <typename Keep>
 void distinct_random_openings(int n, int plies, Keep keep)
 {
+	constexpr int GIVE_UP = 100000;
 	Random r;
 	random_seed(&r, 2026);
 	std::set<std::pair<u64, u64>> seen;
 	Board b, u;
 	std::string line;
-	for (int found = 0; found < n;) {
+	for (int found = 0, misses = 0; found < n && misses < GIVE_UP; ++misses) {
 		if (!random_opening(&r, plies, &b, &line)) continue;
 		board_unique(&b, &u);
-		if (seen.insert({u.player, u.opponent}).second && keep(b, line)) ++found;
+		if (!seen.insert({u.player, u.opponent}).second) continue;
+		misses = -1;
+		if (keep(b, line)) ++found;
 	}
 }
 
@@ -91,6 +96,7 @@ bool match_read_starts(const char* path, std::vector<Board>* starts)
 	std::string line;
 	for (int n = 1; std::getline(f, line); ++n) {
 		while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+		if (line.empty()) continue;
 		Board b;
 		board_init(&b);
 		const char* s = line.c_str();
