@@ -116,6 +116,7 @@ MainWindow::MainWindow(Language language, const std::string& engine, const std::
 	mivaro::new_game(game_, now());
 	// The engine's own options file gives the dialog its first values.
 	if (!engine.empty()) engine_settings_ = load_engine_settings(folder_of(engine) + "/vexo.ini");
+	take_engine_level(game_.rec, engine_settings_);
 	start_engine(engine);
 	shipped_book_ = book_files_for(engine);
 	downloaded_book_ = user_data_file("kvbook.bin");

@@ -62,6 +62,12 @@ void set_players(GameRecType& rec, Players players)
 	rec.human_white = choice.human_white;
 }
 
+void take_engine_level(GameRecType& rec, const EngineSettings& engine)
+{
+	rec.engine_level = engine.engine_level;
+	rec.valid_level = engine.engine_level;
+}
+
 GameSettings open_game_settings(const GameRecType& rec, const EngineSettings& engine, bool white_to_move, bool new_seed)
 {
 	GameSettings settings;

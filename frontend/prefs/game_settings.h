@@ -36,6 +36,10 @@ struct GameSettings {
 	bool new_seed = true;
 };
 
+// A window's first game plays at the level the engine's options file
+// chose; later games keep the level of the game before them.
+void take_engine_level(GameRecType& rec, const EngineSettings& engine);
+
 GameSettings open_game_settings(const GameRecType& rec, const EngineSettings& engine, bool white_to_move, bool new_seed);
 
 enum class Field { level, time, threads };

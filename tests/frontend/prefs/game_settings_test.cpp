@@ -58,6 +58,20 @@ TEST(MivaroPrefsGameSettings, OpensFromRecordAndSettings)
 	}
 }
 
+// The options file's level reaches the first game's dialog, and what the
+// dialog then sends; a new record alone would say 21.
+TEST(MivaroPrefsGameSettings, FirstGameTakesTheConfiguredLevel)
+{
+	EngineSettings engine;
+	read_engine_settings_line(engine, "set level = 1");
+	GameRecType rec;
+	take_engine_level(rec, engine);
+	const GameSettings settings = open_game_settings(rec, engine, false, false);
+	EXPECT_EQ(settings.level_text, "1");
+	EXPECT_EQ(accept_game_settings(settings, rec, engine, 0).front(), "level 1");
+	EXPECT_EQ(rec.valid_level, 1);
+}
+
 TEST(MivaroPrefsGameSettings, TimeFieldAsksForATimeLimit)
 {
 	struct Case {
