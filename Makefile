@@ -113,8 +113,9 @@ eval: build
 # (tools/book/make_book.sh): a new book whose leaves are searched at
 # BOOK_LEVEL; every opening of up to BOOK_OPENINGS moves (0: none); the
 # tournament games of ../shared (1977-2018) to move BOOK_DEPTH; then
-# deviate and enhance from the start down to move BOOK_GROW_DEPTH for
-# BOOK_GROW_MINUTES; then fix. Leaves searched at level 14 (depth 14 with
+# deviate from every opening of up to BOOK_GROW_PLIES moves and enhance
+# from the start, down to move BOOK_GROW_DEPTH, for BOOK_GROW_MINUTES; then
+# fix. Leaves searched at level 14 (depth 14 with
 # probcut) made the engine weaker at level 10 (full width to depth 10): the
 # book's leaves must out-search the levels it plays at. Every step leaves a
 # saved book in BOOK_DIR and a run resumes where the last stopped; run
@@ -124,11 +125,12 @@ BOOK_LEVEL ?= 20
 BOOK_OPENINGS ?= 0
 BOOK_DEPTH ?= 14
 BOOK_GROW_DEPTH ?= 20
+BOOK_GROW_PLIES ?= 4
 BOOK_GROW_MINUTES ?= 60
 BOOK_DEVIATE ?= 4 8
 BOOK_ENHANCE ?= 2 4
 book: build
-	LEVEL=$(BOOK_LEVEL) OPENINGS=$(BOOK_OPENINGS) DEPTH=$(BOOK_DEPTH) GROW_DEPTH=$(BOOK_GROW_DEPTH) \
+	LEVEL=$(BOOK_LEVEL) OPENINGS=$(BOOK_OPENINGS) DEPTH=$(BOOK_DEPTH) GROW_DEPTH=$(BOOK_GROW_DEPTH) GROW_PLIES=$(BOOK_GROW_PLIES) \
 		GROW_MINUTES=$(BOOK_GROW_MINUTES) DEVIATE="$(BOOK_DEVIATE)" ENHANCE="$(BOOK_ENHANCE)" \
 		tools/book/make_book.sh ./$(BUILD)/vexo $(WTHOR) $(BOOK_DIR) data/book.dat
 

@@ -7,13 +7,14 @@
 #      whole tree near the start where any game may stray;
 #   3. every tournament database's games added to move DEPTH, one file a
 #      step, each marked done for that depth (a deeper run adds again);
-#   4. deviate and enhance from the start position, down to move
-#      GROW_DEPTH, for GROW_MINUTES (each run grows the book further);
+#   4. deviate from every opening of up to GROW_PLIES moves (the start
+#      included), then enhance from the start, down to move GROW_DEPTH,
+#      for GROW_MINUTES (each run grows the book further);
 #   5. fix, and the result copied to OUT.
 # Usage: make_book.sh <vexo> <wthor folder> <work folder> <out>
 set -euo pipefail
 vexo=$1 wthor=$2 work=$3 out=$4
-LEVEL=${LEVEL:-20} OPENINGS=${OPENINGS:-0} DEPTH=${DEPTH:-14} GROW_DEPTH=${GROW_DEPTH:-20} GROW_MINUTES=${GROW_MINUTES:-60} TASKS=${TASKS:-2}
+LEVEL=${LEVEL:-20} OPENINGS=${OPENINGS:-0} DEPTH=${DEPTH:-14} GROW_DEPTH=${GROW_DEPTH:-20} GROW_PLIES=${GROW_PLIES:-4} GROW_MINUTES=${GROW_MINUTES:-60} TASKS=${TASKS:-2}
 DEVIATE=${DEVIATE:-"4 8"} ENHANCE=${ENHANCE:-"2 4"}
 book=$work/book.dat
 mkdir -p "$work/done"
@@ -50,17 +51,31 @@ for file in "$wthor"/WTH_*.wtb; do
 done
 
 if [ "$GROW_MINUTES" -gt 0 ]; then
-	stamp "deviate $DEVIATE and enhance $ENHANCE to move $GROW_DEPTH for $GROW_MINUTES minutes"
+	stamp "deviate $DEVIATE from every opening of up to $GROW_PLIES moves, then enhance $ENHANCE, to move $GROW_DEPTH for $GROW_MINUTES minutes"
+	"$(dirname "$vexo")/vexo-learn" openings "0-$GROW_PLIES" "$work/grow.txt"
 	# The engine reads a pipe kept open, so that "stop" can still reach it
 	# when the time is up: the running command then ends with the book
-	# negamaxed, and the book is saved when the engine quits. A line "eof"
-	# ends it earlier when both commands finish first.
+	# negamaxed, the queued ones are dropped, and the book is saved when the
+	# engine quits. A line "eof" ends it earlier when every command is done.
 	rm -f "$work/input"
 	mkfifo "$work/input"
 	engine <"$work/input" >"$work/grow.out" &
 	pid=$!
 	exec 3>"$work/input"
-	printf 'book depth %s\nbook deviate %s\nbook enhance %s\neof\n' "$GROW_DEPTH" "$DEVIATE" "$ENHANCE" >&3
+	{
+		printf 'book depth %s\n' "$GROW_DEPTH"
+		# Shorter openings first, so that a budget cut short still covers
+		# the positions most games pass through. A finished deviate finds
+		# nothing to do when run again: a new run goes on where the last
+		# stopped.
+		awk '{ print length($0) "\t" $0 }' "$work/grow.txt" | sort -n -s -k1,1 | cut -f2 |
+			while IFS= read -r line; do
+				printf 'init\n'
+				[ -n "$line" ] && printf 'play %s\n' "$line"
+				printf 'book deviate %s\n' "$DEVIATE"
+			done
+		printf 'init\nbook enhance %s\neof\n' "$ENHANCE"
+	} >&3
 	end=$((SECONDS + GROW_MINUTES * 60))
 	while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do sleep 5; done
 	kill -0 "$pid" 2>/dev/null && printf 'stop\nquit\n' >&3
