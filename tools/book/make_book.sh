@@ -14,7 +14,7 @@
 # Usage: make_book.sh <vexo> <wthor folder> <work folder> <out>
 set -euo pipefail
 vexo=$1 wthor=$2 work=$3 out=$4
-LEVEL=${LEVEL:-20} OPENINGS=${OPENINGS:-6} DEPTH=${DEPTH:-8} GROW_DEPTH=${GROW_DEPTH:-12} GROW_PLIES=${GROW_PLIES:-4} GROW_MINUTES=${GROW_MINUTES:-60} TASKS=${TASKS:-2}
+LEVEL=${LEVEL:-20} OPENINGS=${OPENINGS:-6} DEPTH=${DEPTH:-8} GROW_DEPTH=${GROW_DEPTH:-14} GROW_PLIES=${GROW_PLIES:-4} GROW_MINUTES=${GROW_MINUTES:-120} TASKS=${TASKS:-2}
 DEVIATE=${DEVIATE:-"2 6"} ENHANCE=${ENHANCE:-"2 4"}
 book=$work/book.dat
 mkdir -p "$work/done"
