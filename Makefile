@@ -115,9 +115,9 @@ eval: build
 # tournament games of ../shared (1977-2018) to move BOOK_DEPTH; then
 # deviate from every opening of up to BOOK_GROW_PLIES moves and enhance
 # from the start, down to move BOOK_GROW_DEPTH, for BOOK_GROW_MINUTES; then
-# fix. Leaves searched at level 14 (depth 14 with
-# probcut) made the engine weaker at level 10 (full width to depth 10): the
-# book's leaves must out-search the levels it plays at. Every step leaves a
+# fix. Leaves searched at level 14 (depth 14 with probcut) made the engine
+# weaker at level 10 (full width to depth 10): the book's leaves must
+# out-search the levels it plays at. Every step leaves a
 # saved book in BOOK_DIR and a run resumes where the last stopped; run
 # again (or with a larger depth) to grow the book.
 BOOK_DIR ?= /tmp/vexo-book-level$(BOOK_LEVEL)

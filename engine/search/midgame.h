@@ -27,9 +27,9 @@ struct ProbcutModel {
 };
 // Fitted for data/eval.dat on 450 tournament positions of 2019-2020, games
 // the weights never saw: 10 to 54 empties, every depth to 14 against every
-// shallower one. Its sigma is wider than a first guess from shallow depths
-// (2.9 discs against 2.2 for depth 16 at 40 empties), so fewer cuts are
-// wrong where the opening's scores are closest.
+// shallower one. Its sigmas are wide (2.9 discs for depth 16 at 40
+// empties) because these weights' shallow scores stray that far: narrower
+// margins cut the opening's close moves wrongly.
 inline constexpr ProbcutModel PROBCUT_MODEL = {-0.02383935, 0.14004896, -0.31248084, 0.01403147, 1.88180074, 5.1850584};
 // The model the searches use: PROBCUT_MODEL unless a tool comparing models
 // sets another between searches.
