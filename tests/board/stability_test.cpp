@@ -3,6 +3,8 @@
 #include "engine/board/stability.h"
 #include "tests/test_support.h"
 
+#include <utility>
+
 namespace {
 
 // The line after the side owning p fills empty square e, square by square.
@@ -81,6 +83,47 @@ TEST(Stability, SimplePositions)
 	EXPECT_EQ(get_stability(0x8100000000000081ULL, 0x0000001818000000ULL), 4);
 	// A filled corner triangle is stable right through the interior.
 	EXPECT_EQ(get_stability(0x0000000000010307ULL, 0x0000001818000000ULL), 6);
+}
+
+// The stable discs square by square: the edge lines' own, then inner discs
+// whose line in each direction is full or has a stable disc next to them,
+// until nothing changes.
+int reference_stability(u64 P, u64 O)
+{
+	const u64 occupied = P | O;
+	const auto on_board = [](int r, int c) { return 0 <= r && r < 8 && 0 <= c && c < 8; };
+	const auto line_full = [&](int r0, int c0, int dr, int dc) {
+		for (const int sign : {1, -1})
+			for (int r = r0 + sign * dr, c = c0 + sign * dc; on_board(r, c); r += sign * dr, c += sign * dc)
+				if (!(occupied >> (8 * r + c) & 1)) return false;
+		return true;
+	};
+	u64 stable = edge_stable_discs(P, O);
+	for (bool changed = true; changed;) {
+		changed = false;
+		for (int r = 1; r < 7; ++r)
+			for (int c = 1; c < 7; ++c) {
+				const int x = 8 * r + c;
+				if (!(P >> x & 1) || (stable >> x & 1)) continue;
+				bool held = true;
+				for (const auto& [dr, dc] : {std::pair{0, 1}, {1, 0}, {1, 1}, {1, -1}}) {
+					const bool neighbour = (stable >> (x + 8 * dr + dc) & 1) || (stable >> (x - 8 * dr - dc) & 1);
+					held = held && (neighbour || line_full(r, c, dr, dc));
+				}
+				if (held) stable |= 1ULL << x, changed = true;
+			}
+	}
+	return bit_count(stable);
+}
+
+TEST(Stability, MatchesTheSquareBySquareDefinition)
+{
+	for (const Board& b : random_positions(20000, 13)) {
+		ASSERT_EQ(get_stability(b.player, b.opponent), reference_stability(b.player, b.opponent));
+		ASSERT_EQ(get_stability(b.opponent, b.player), reference_stability(b.opponent, b.player));
+	}
+	// Full boards: every disc is stable.
+	EXPECT_EQ(reference_stability(0xF0F0F0F0F0F0F0F0ULL, 0x0F0F0F0F0F0F0F0FULL), 32);
 }
 
 // A disc counted stable is never turned over: in random continuations to the
