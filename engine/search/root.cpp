@@ -370,13 +370,13 @@ int aspiration_window_search(Search* search, int alpha, int beta, int depth, int
 	for (int i = 0; i < 10; ++i) {
 		if (depth > search->options.multipv_depth && beta - alpha > 2 * r) {
 			int dl = r * (i > 1 ? i : 1), du = dl;
-			// The exact search's guess comes from a selective one and may be
-			// a few discs off. Failing low costs a proof that every move is
-			// below the window, useless for the search that follows; failing
-			// high costs a proof for one move. So the first window reaches
-			// two scores further down (g - 4 and g - 2 stay inside), which
+			// The exact solve's guess comes from a selective search and may
+			// be a few discs off. Failing low costs a proof that every move
+			// is below the window, useless for the search that follows;
+			// failing high costs a proof for one move. So the first window
+			// reaches two (even) scores further down, g - 4 and g - 2, which
 			// costs next to nothing when the guess is right.
-			if (i == 0 && solving && search->selectivity == 5) dl = 3 * r;
+			if (i == 0 && depth == E && search->selectivity == 5) dl = 3 * r;
 			score = guess;
 			for (;;) {
 				int lo = score - dl > alpha ? score - dl : alpha;

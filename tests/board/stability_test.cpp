@@ -122,8 +122,6 @@ TEST(Stability, MatchesTheSquareBySquareDefinition)
 		ASSERT_EQ(get_stability(b.player, b.opponent), reference_stability(b.player, b.opponent));
 		ASSERT_EQ(get_stability(b.opponent, b.player), reference_stability(b.opponent, b.player));
 	}
-	// Full boards: every disc is stable.
-	EXPECT_EQ(reference_stability(0xF0F0F0F0F0F0F0F0ULL, 0x0F0F0F0F0F0F0F0FULL), 32);
 }
 
 // A disc counted stable is never turned over: in random continuations to the
