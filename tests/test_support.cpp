@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -27,6 +28,20 @@ struct TablesEnvironment : testing::Environment {
 	}
 };
 const auto* const tables_environment = testing::AddGlobalTestEnvironment(new TablesEnvironment);
+
+// The directories the tests made, removed when the last test of the process
+// has run: a test that fails still gets its files removed, and one that
+// crashes leaves them for a look.
+std::vector<std::string> temp_directories;
+struct TempDirectoriesEnvironment : testing::Environment {
+	void TearDown() override
+	{
+		std::error_code ignored;
+		for (const auto& dir : temp_directories) std::filesystem::remove_all(dir, ignored);
+		temp_directories.clear();
+	}
+};
+const auto* const temp_environment = testing::AddGlobalTestEnvironment(new TempDirectoriesEnvironment);
 
 const int direction[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
 
@@ -91,7 +106,10 @@ std::string find_program(const std::string& name)
 std::string make_temp_directory()
 {
 	std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/vexo-test-XXXXXX");
-	if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary directory";
+	if (mkdtemp(pattern.data()) == nullptr)
+		ADD_FAILURE() << "cannot create a temporary directory";
+	else
+		temp_directories.push_back(pattern);
 	return pattern;
 }
 
