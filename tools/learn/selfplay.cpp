@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,10 +25,11 @@ WThorHeader header(std::uint32_t n_games, std::uint16_t n_records, int depth)
 }
 
 // Written whole under a temporary name, then renamed: an interruption
-// leaves the previous file.
+// leaves the previous file. The name is the process's own, as the shards of
+// one directory write its names files at the same moment.
 bool write_file(const std::string& path, const WThorHeader& h, const void* records, size_t size, size_t n)
 {
-	const std::string tmp = path + ".tmp";
+	const std::string tmp = path + ".tmp" + std::to_string(getpid());
 	FILE* f = std::fopen(tmp.c_str(), "wb");
 	if (f == nullptr) return false;
 	const bool written = wthor_write_header(&h, f) && std::fwrite(records, size, n, f) == n;
