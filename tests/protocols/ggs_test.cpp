@@ -79,6 +79,8 @@ TEST(GgsClient, LogsInWithTheSevenSetUpLinesAndMasksThePasswordInItsLog)
 {
 	auto s = connect({"-ggs-log-file", "ggs.log"});
 	EXPECT_EQ(s->client->quit(TIMEOUT_MS), 0);
+	// The client may be gone before the server's reader has taken its last line.
+	EXPECT_TRUE(s->server.expect("quit", TIMEOUT_MS));
 	const auto lines = s->server.received();
 	ASSERT_GE(lines.size(), 15u);
 	EXPECT_EQ(lines[0], LOGIN);
