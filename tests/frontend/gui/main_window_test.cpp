@@ -288,6 +288,9 @@ TEST_F(MivaroWindow, APersonPlaysAWholeGameAtTheMouse)
 	for (int turn = 0; turn < 80; ++turn) {
 		// Until the position stands still (no disc turning over) and either
 		// it is black's turn (marks, or a forced pass) or the game is over.
+		// A disc caught mid-turn is a thin upright ellipse, which reads as a
+		// mark; on a slow host two screenshots can catch the same frame, so
+		// the marks must also be exactly black's legal moves.
 		bool ready = false;
 		std::string previous;
 		for (int wait = 0; wait < 150 && !ready; ++wait) {
@@ -299,9 +302,13 @@ TEST_F(MivaroWindow, APersonPlaysAWholeGameAtTheMouse)
 			}
 			const Bopb black = position_of(board, mivaro::BLACK), white = position_of(board, mivaro::WHITE);
 			const bool over = !can_move(black) && !can_move(white);
-			ready = over || board.find('*') != std::string::npos || (!can_move(black) && wait > 10);
+			bool marks_legal = true;
+			for (int i = 0; i < 64; ++i)
+				marks_legal = marks_legal && (board[i] == '*') == (m_examine(black, square_of(i / 8 + 1, i % 8 + 1)) > 0);
+			const bool marked = board.find('*') != std::string::npos;
+			ready = over || (marked && marks_legal) || (!marked && !can_move(black) && wait > 10);
 		}
-		ASSERT_TRUE(ready) << "the board did not settle: " << board << "\n" << log();
+		ASSERT_TRUE(ready) << "the board did not settle on black's legal moves: " << board << "\n" << log();
 		const Bopb black = position_of(board, mivaro::BLACK);
 		if (!can_move(black) && !can_move(position_of(board, mivaro::WHITE))) break;
 		const std::size_t mark = board.find('*');
@@ -309,8 +316,6 @@ TEST_F(MivaroWindow, APersonPlaysAWholeGameAtTheMouse)
 			display.run({"xdotool", "key", "ctrl+space"});
 			++passes;
 		} else {
-			ASSERT_GT(m_examine(black, square_of(static_cast<int>(mark) / 8 + 1, static_cast<int>(mark) % 8 + 1)), 0)
-			    << "a mark on an illegal square: " << board;
 			click(static_cast<int>(mark) / 8 + 1, static_cast<int>(mark) % 8 + 1, 2);
 			++moves;
 		}
